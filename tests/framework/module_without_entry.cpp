@@ -1,0 +1,1 @@
+extern "C" int qv_unrelated_symbol() { return 42; }
