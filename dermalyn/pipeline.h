@@ -1,0 +1,70 @@
+#pragma once
+
+// Image-side kernels of the extraction: plain functions over planes, no policy.
+
+#include "dermalyn/template.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace dermalyn {
+
+template <class T>
+struct Plane {
+    int width = 0;
+    int height = 0;
+    std::vector<T> data;
+
+    Plane() = default;
+    Plane(int w, int h, T value = T()) : width(w), height(h), data(std::size_t(w) * std::size_t(h), value) {}
+    T* row(int y) { return data.data() + std::size_t(y) * std::size_t(width); }
+    T const* row(int y) const { return data.data() + std::size_t(y) * std::size_t(width); }
+    T& at(int x, int y) { return data[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    T at(int x, int y) const { return data[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+using FloatPlane = Plane<float>;
+using BytePlane = Plane<std::uint8_t>;
+
+// Reflects an index into [0, n) as often as needed (n >= 1).
+inline int mirrorIndex(int i, int n) {
+    if (n == 1) return 0;
+    int const period = 2 * n - 2;
+    i %= period;
+    if (i < 0) i += period;
+    return i < n ? i : period - i;
+}
+
+// Separable Gaussian smoothing with mirrored borders, in place.
+void gaussianBlur(FloatPlane& p, float sigma);
+
+// Ridge flow on a grid of block x block pixels.
+struct RidgeField {
+    int block = 8;
+    int cols = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> foreground;
+    std::vector<float> cos2;       // doubled ridge angle, image axes, unit length
+    std::vector<float> sin2;
+    std::vector<float> coherence;  // [0, 1]
+    std::vector<float> period;     // ridge period in pixels
+
+    std::size_t index(int c, int r) const { return std::size_t(r) * std::size_t(cols) + std::size_t(c); }
+    // Ridge angle [0, pi) and period at a pixel, bilinear between block centres.
+    void sample(float x, float y, float& angle, float& periodOut) const;
+    bool inside(int x, int y) const;
+    float coherenceAt(float x, float y) const;
+};
+
+// Blocks whose grey-level spread marks ridges; cleaned to one solid area. False when no print.
+bool segmentForeground(FloatPlane const& image, RidgeField& field);
+void estimateOrientation(FloatPlane const& image, RidgeField& field);
+void estimateRidgePeriod(FloatPlane const& image, RidgeField& field);
+// Oriented Gabor filtering tuned to the local flow; 1 for ridge pixels, 0 elsewhere.
+BytePlane enhanceRidges(FloatPlane const& image, RidgeField const& field);
+// Thins ridges to 8-connected curves one pixel wide, in place.
+void thinRidges(BytePlane& ridges);
+// Endings and bifurcations of the skeleton, with spurious ones removed.
+std::vector<Minutia> extractMinutiae(BytePlane const& skeleton, RidgeField const& field);
+
+}  // namespace dermalyn
