@@ -1,0 +1,73 @@
+#pragma once
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "foundation/imaging_operator_default.h"
+#include "imagemodel/image.h"
+
+namespace quorvex {
+
+// True when `image` already has `planes` planes of width x height, so its storage can take a result.
+template <typename T>
+bool hasGeometry(Image<T> const& image, int planes, int width, int height) {
+    if (image.numChannels() != planes) return false;
+    for (ImageChannel<T> const* c : image.channels)
+        if (c->width != width || c->height != height || c->data == nullptr) return false;
+    return true;
+}
+
+// Gives `out` the geometry of a result and hands it to `compute`, which writes every pixel.
+// The output's storage is reused when it fits; when the output is also an input whose geometry
+// must change, the result is built apart and assigned, so the input stays readable meanwhile.
+// A non-positive size with planes throws int 1 before the output is touched.
+template <typename T, typename Compute>
+void writeResult(Image<T>& out, bool aliasesInput, int planes, int width, int height, Compute&& compute) {
+    if (planes > 0 && (width <= 0 || height <= 0)) throw 1;
+    if (hasGeometry(out, planes, width, height)) {
+        for (ImageChannel<T>* c : out.channels) c->border = Rect<int>();
+        compute(out);
+    } else if (aliasesInput) {
+        Image<T> result(planes, width, height, T(0));
+        compute(result);
+        WString const name = out.name();
+        out = result;
+        out.setName(name);
+    } else {
+        out.create(planes, width, height, T(0));
+        compute(out);
+    }
+}
+
+// Binds ports of a sub-operator and unbinds every one of them when it goes out of scope,
+// also on an exception, so that no operator keeps a pointer to an object that dies.
+class PortBindings {
+public:
+    explicit PortBindings(ImagingOperator& op) : op_(op) {}
+    PortBindings(PortBindings const&) = delete;
+    PortBindings& operator=(PortBindings const&) = delete;
+    ~PortBindings() {
+        for (auto const& [cls, key] : bound_) set(cls, key, nullptr);
+    }
+
+    void input(WString const& key, Object* object) { bind(ClassInput, key, object); }
+    void output(WString const& key, Object* object) { bind(ClassOutput, key, object); }
+    void parameter(WString const& key, Object* object) { bind(ClassParameter, key, object); }
+
+private:
+    void bind(int cls, WString const& key, Object* object) {
+        bound_.emplace_back(cls, key);
+        set(cls, key, object);
+    }
+    void set(int cls, WString const& key, Object* object) {
+        if (cls == ClassInput) op_.setInput(key, object);
+        else if (cls == ClassOutput) op_.setOutput(key, object);
+        else op_.setParameter(key, object);
+    }
+
+    ImagingOperator& op_;
+    std::vector<std::pair<int, WString>> bound_;
+};
+
+}  // namespace quorvex

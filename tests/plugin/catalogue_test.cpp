@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host.h"
+
+using namespace qvtest;
+
+namespace {
+
+struct Library {
+    ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
+    ~Library() {
+        if (lib) {
+            lib->release();
+            delete lib;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Catalogue, ListsEveryBuiltOperatorOnceInTableOrder) {
+    Library l;
+    ASSERT_NE(l.lib, nullptr);
+    testing::internal::CaptureStdout();
+    ImagingOperator** ops = nullptr;
+    int count = 0;
+    l.lib->operators(&ops, &count);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "operators() called...");
+    ASSERT_GT(count, 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(ops[i]->displayName().toUtf8());
+        EXPECT_EQ(ops[i]->library(), l.lib);
+        l.lib->releaseOperator(ops[i]);
+    }
+    ::operator delete(ops);
+    // The catalogue's first entries in their fixed order.
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), "Dyadic Simple Operator");
+    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(pos("Simple Pixel Transformer"), pos("Auto Contrast"));
+    EXPECT_LT(pos("Auto Contrast"), static_cast<long>(names.size()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "display names must be unique";
+}
+
+TEST(Catalogue, CreatesOperatorsByDisplayNameOnly) {
+    Library l;
+    ImagingOperator* op = nullptr;
+    ASSERT_TRUE(l.lib->createOperator(&op, "Simple Pixel Transformer"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(op->displayName() == "Simple Pixel Transformer");
+    EXPECT_EQ(op->category(), CategoryPoint);
+    EXPECT_EQ(op->library(), l.lib);
+    l.lib->releaseOperator(op);
+    for (char const* missing : {"Invertor", "ASSP-Operator", "", "simple pixel transformer"}) {
+        op = reinterpret_cast<ImagingOperator*>(0x1);
+        EXPECT_FALSE(l.lib->createOperator(&op, missing)) << missing;
+        EXPECT_EQ(op, nullptr);
+    }
+}
+
+TEST(Catalogue, CreatesImagesOfTheFivePixelTypes) {
+    Library l;
+    for (char const* name : {"unsigned char", "short", "int", "float", "double"}) {
+        AbstractImage* image = nullptr;
+        l.lib->createImage(&image, name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_TRUE(image->pixelTypeName() == name);
+        EXPECT_EQ(image->numChannels(), 0);
+        EXPECT_TRUE(image->name().isEmpty());
+        l.lib->deleteObject(image);
+    }
+    for (char const* name : {"char", "long", "Unsigned Char", ""}) {
+        AbstractImage* image = reinterpret_cast<AbstractImage*>(0x1);
+        l.lib->createImage(&image, name);
+        EXPECT_EQ(image, nullptr) << name;
+    }
+    l.lib->deleteObject(nullptr);
+    EXPECT_STREQ(l.lib->libraryInfo().libName(), "velmora");
+    EXPECT_EQ(l.lib->libraryInfo().version(), nullptr);
+}
+
+TEST(Catalogue, EachLibraryReleasesExactlyItsOwnOperators) {
+    Library first;
+    ImagingOperator* mine = nullptr;
+    ASSERT_TRUE(first.lib->createOperator(&mine, "Auto Contrast"));
+    {
+        Library second;  // a second library object of the same module, as the barcode reader makes
+        ASSERT_NE(second.lib, first.lib);
+        ImagingOperator* theirs = nullptr;
+        ASSERT_TRUE(second.lib->createOperator(&theirs, "Auto Contrast"));
+        EXPECT_EQ(theirs->library(), second.lib);
+        EXPECT_EQ(mine->library(), first.lib);
+        second.lib->releaseOperator(mine);  // not its operator: ignored
+        first.lib->releaseOperator(theirs);
+        second.lib->releaseOperator(theirs);
+        second.lib->releaseOperator(nullptr);
+    }
+    ImagingOperator* later = nullptr;
+    ASSERT_TRUE(first.lib->createOperator(&later, "Auto Contrast"));
+    EXPECT_EQ(later->library(), first.lib);  // never the deleted second library
+    EXPECT_EQ(mine->displayName().toUtf8(), "Auto Contrast");  // still alive
+    first.lib->releaseOperator(later);
+    first.lib->releaseOperator(mine);
+}
+
+TEST(Catalogue, ReleaseIsIdempotentAndTheLibraryRevives) {
+    Library l;
+    l.lib->init();
+    l.lib->release();
+    l.lib->release();
+    ImagingOperator* op = nullptr;
+    ASSERT_TRUE(l.lib->createOperator(&op, "Dyadic Simple Operator"));
+    l.lib->releaseOperator(op);
+}

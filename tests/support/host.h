@@ -1,0 +1,113 @@
+#pragma once
+
+// A test host: binds the built plug-in module by path and drives operators as an application does.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/imaging_operator_default.h"
+#include "foundation/lib_manager.h"
+#include "imagemodel/image.h"
+
+namespace qvtest {
+
+using namespace quorvex;
+
+// One library object for the whole test program, released at exit.
+inline ImagingLibrary* library() {
+    struct Holder {
+        ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
+        ~Holder() {
+            if (lib) {
+                lib->release();
+                delete lib;
+            }
+        }
+    };
+    static Holder holder;
+    return holder.lib;
+}
+
+struct Releaser {
+    ImagingLibrary* lib;
+    void operator()(ImagingOperator* op) const { lib->releaseOperator(op); }
+};
+using OperatorPtr = std::unique_ptr<ImagingOperator, Releaser>;
+
+// The operator of that display name from the module's catalogue; fails the test when there is none.
+inline OperatorPtr create(char const* displayName) {
+    ImagingLibrary* lib = library();
+    EXPECT_NE(lib, nullptr) << "module not loadable: " << QV_IMAGING_MODULE;
+    ImagingOperator* op = nullptr;
+    if (lib) {
+        EXPECT_TRUE(lib->createOperator(&op, displayName)) << "no operator named " << displayName;
+    }
+    return OperatorPtr(op, Releaser{lib});
+}
+
+// Writes into the value object the operator made for that parameter.
+inline void setInt(ImagingOperator& op, char const* key, int value) {
+    OperatorProperty* p = op.parameter(WString(key));
+    ASSERT_NE(p, nullptr) << key;
+    auto* v = p->objectAs<IntValue>();
+    ASSERT_NE(v, nullptr) << key;
+    v->value = value;
+}
+
+inline void setReal(ImagingOperator& op, char const* key, double value) {
+    OperatorProperty* p = op.parameter(WString(key));
+    ASSERT_NE(p, nullptr) << key;
+    auto* v = p->objectAs<RealValue>();
+    ASSERT_NE(v, nullptr) << key;
+    v->value = value;
+}
+
+// Chooses the offered selectable object of that display name (functors, sub-operators).
+inline Object* choose(ImagingOperator& op, char const* key, char const* choiceName) {
+    OperatorProperty* p = op.parameter(WString(key));
+    EXPECT_NE(p, nullptr) << key;
+    if (!p) return nullptr;
+    for (int i = 0; i < p->numSelectables(); ++i) {
+        Object* o = p->selectable(i);
+        if (auto* oper = dynamic_cast<Operator*>(o); oper && oper->displayName() == choiceName) {
+            op.setParameter(WString(key), o);
+            return o;
+        }
+        if (auto* s = dynamic_cast<WStringObject*>(o); s && static_cast<WString const&>(*s) == choiceName) {
+            op.setParameter(WString(key), o);
+            return o;
+        }
+    }
+    ADD_FAILURE() << "no choice " << choiceName << " for " << key;
+    return nullptr;
+}
+
+// A one-plane image of the given row-major pixels.
+template <typename T>
+Image<T> plane(int width, int height, std::vector<T> const& pixels, char const* name = "") {
+    Image<T> image(1, width, height, T(0));
+    for (int i = 0; i < width * height; ++i) image.channels[0]->data[i] = pixels[static_cast<std::size_t>(i)];
+    image.setName(WString(name));
+    return image;
+}
+
+template <typename T>
+std::vector<T> pixels(Image<T> const& image, int plane = 0) {
+    auto const* c = image.channels.at(static_cast<std::size_t>(plane));
+    return std::vector<T>(c->data, c->data + c->size);
+}
+
+// The ExceptionEnum value an action throws; -1 when it throws nothing of that kind.
+template <typename F>
+int thrownCode(F&& action) {
+    try {
+        action();
+    } catch (ImagingOperator::ExceptionEnum e) {
+        return static_cast<int>(e);
+    }
+    return -1;
+}
+
+}  // namespace qvtest
