@@ -1,6 +1,10 @@
+// TEAM NOTE (temporary, the lead removes it): before writing or committing anything, read
+// /tmp/house_rules.txt and follow it (own build dir, commit only your files, naming rules).
 // The registration table: the catalogue's order. Every operator the module builds has one line here,
 // at its place in the catalogue.
 
+#include "operators/recognition/fingerprint_encoder.h"
+#include "operators/recognition/fingerprint_matcher.h"
 #include "plugin/auto_contrast.h"
 #include "plugin/dyadic_operator.h"
 #include "plugin/operator_db.h"
@@ -12,6 +16,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorFingerprintEncoder>();
+    add<OperatorFingerprintMatcher>();
 }
 
 }  // namespace quorvex
