@@ -48,22 +48,27 @@ public:
     virtual void applyPlane(T const* first, T const* second, T* out, std::size_t n) const = 0;
 };
 
-// Concrete unary functors supply `map` (non-virtual); the plane loop inlines it. Byte planes go
-// through a 256-entry table, computed once per plane.
+// Concrete unary functors supply `op()`, a small function object holding copies of their state, so
+// the plane loop inlines it and no state is reloaded per pixel. Byte planes go through a 256-entry
+// table built once per plane, unless the functor is cheap enough to vectorise as it stands
+// (Derived::kDirect).
 template <typename Derived, typename T>
 class UnaryFunctorImpl : public UnaryTransformFunctor<T> {
 public:
-    T apply(T const& value) const override { return self().map(value); }
+    T apply(T const& value) const override { return self().op()(value); }
 
     void applyPlane(T const* in, T* out, std::size_t n) const override {
-        if constexpr (sizeof(T) == 1) {
+        auto const f = self().op();
+        if constexpr (sizeof(T) == 1 && !Derived::kDirect) {
             T table[256];
-            for (int v = 0; v < 256; ++v) table[v] = self().map(static_cast<T>(v));
+            for (int v = 0; v < 256; ++v) table[v] = f(static_cast<T>(v));
             for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
         } else {
-            for (std::size_t i = 0; i < n; ++i) out[i] = self().map(in[i]);
+            for (std::size_t i = 0; i < n; ++i) out[i] = f(in[i]);
         }
     }
+
+    static constexpr bool kDirect = false;  // a functor that vectorises as it stands hides this
 
 private:
     Derived const& self() const { return static_cast<Derived const&>(*this); }

@@ -49,7 +49,10 @@ public:
 
     quorvex::WString displayName() override { return "Threshold Functor"; }
     void store(unsigned char v) { threshold_.setValue(v); }
-    T map(T v) const { return v > threshold_.value ? T(255) : T(0); }
+    static constexpr bool kDirect = true;
+    auto op() const {
+        return [t = threshold_.value](T v) { return v > t ? T(255) : T(0); };
+    }
 
 private:
     quorvex::ByteValue threshold_;
@@ -62,7 +65,9 @@ public:
 
     quorvex::WString displayName() override { return "Unary Add Functor"; }
     void store(int v) { add_ = v; }
-    T map(T v) const { return functor_detail::clampByte(static_cast<double>(v) + static_cast<double>(add_)); }
+    auto op() const {
+        return [a = static_cast<double>(add_)](T v) { return functor_detail::clampByte(static_cast<double>(v) + a); };
+    }
 
 private:
     int add_ = 0;
@@ -92,9 +97,11 @@ public:
         factor_ = t2_ - t1_ >= 1 ? 255.0 / (t2_ - t1_) : 1.0;
     }
 
-    T map(T v) const {
-        if (factor_ <= 0.0 || factor_ == 1.0) return v;
-        return functor_detail::clampByte((static_cast<double>(v) - t1_) * factor_);
+    auto op() const {
+        return [t1 = t1_, f = factor_](T v) {
+            if (f <= 0.0 || f == 1.0) return v;
+            return functor_detail::clampByte((static_cast<double>(v) - t1) * f);
+        };
     }
 
 private:
@@ -112,7 +119,9 @@ public:
 
     quorvex::WString displayName() override { return "Unary Pow Functor"; }
     void store(double v) { exponent_ = v; }
-    T map(T v) const { return functor_detail::capped<T>(std::pow(static_cast<double>(v), exponent_)); }
+    auto op() const {
+        return [p = exponent_](T v) { return functor_detail::capped<T>(std::pow(static_cast<double>(v), p)); };
+    }
 
 private:
     double exponent_ = 0.0;
@@ -122,14 +131,18 @@ template <typename T>
 class USqrtFunctor : public quorvex::UnaryFunctorImpl<USqrtFunctor<T>, T> {
 public:
     quorvex::WString displayName() override { return "SQRT-Functor"; }
-    T map(T v) const { return static_cast<T>(std::sqrt(static_cast<double>(v))); }
+    auto op() const {
+        return [](T v) { return static_cast<T>(std::sqrt(static_cast<double>(v))); };
+    }
 };
 
 template <typename T>
 class UQuadFunctor : public quorvex::UnaryFunctorImpl<UQuadFunctor<T>, T> {
 public:
     quorvex::WString displayName() override { return "Quad-Functor"; }
-    T map(T v) const { return functor_detail::capped<T>(static_cast<double>(v) * static_cast<double>(v)); }
+    auto op() const {
+        return [](T v) { return functor_detail::capped<T>(static_cast<double>(v) * static_cast<double>(v)); };
+    }
 };
 
 // (e^(v-1) - e^-1) / (1 - e^-1): 0 maps to 0 and 1 to 1. Byte results beyond 255 saturate.
@@ -137,11 +150,13 @@ template <typename T>
 class UNormExpFunctor : public quorvex::UnaryFunctorImpl<UNormExpFunctor<T>, T> {
 public:
     quorvex::WString displayName() override { return "Norm-Exponent Functor"; }
-    T map(T v) const {
-        double const f = 1.0 / (1.0 - std::exp(-1.0));
-        double const r = (std::exp(static_cast<double>(v) - 1.0) - std::exp(-1.0)) * f;
-        if constexpr (sizeof(T) == 1) return functor_detail::clampByte(r);
-        else return static_cast<T>(r);
+    auto op() const {
+        return [](T v) {
+            double const f = 1.0 / (1.0 - std::exp(-1.0));
+            double const r = (std::exp(static_cast<double>(v) - 1.0) - std::exp(-1.0)) * f;
+            if constexpr (sizeof(T) == 1) return functor_detail::clampByte(r);
+            else return static_cast<T>(r);
+        };
     }
 };
 
@@ -149,5 +164,8 @@ template <typename T>
 class InvertFunctor : public quorvex::UnaryFunctorImpl<InvertFunctor<T>, T> {
 public:
     quorvex::WString displayName() override { return "Invertor"; }
-    T map(T v) const { return static_cast<T>(255 - v); }
+    static constexpr bool kDirect = true;
+    auto op() const {
+        return [](T v) { return static_cast<T>(255 - v); };
+    }
 };
