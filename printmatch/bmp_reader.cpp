@@ -37,11 +37,11 @@ int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height)
     int const bits = le16(info + 14);
     std::uint32_t const compression = le32(info + 16);
 
-    // 64-bit sizes: the row stride and the pixel block of any header fit.
+    // 64-bit sizes; the byte count is formed only for 8 bits per pixel, so it cannot overflow.
     long long const stride = ((long long)w + 3) / 4 * 4;
-    long long const len = (long long)(bits / 8) * stride * h;
-    if (len == 0) return BitmapNoPixelData;
+    if (bits / 8 == 0 || stride == 0 || h == 0) return BitmapNoPixelData;
     if (bits != 8 || compression != 0) return BitmapUnsupported;
+    long long const len = stride * h;
     long long const remaining = remainingBytes(file);
     if (len > std::numeric_limits<int>::max() || (long long)w * h > std::numeric_limits<int>::max() ||
         (remaining >= 0 && len + 1024 > remaining))
