@@ -1,0 +1,126 @@
+// Every operator of the catalogue, from its defaults, on small images; then with each port unbound
+// in turn. A run may succeed or throw the framework's or the image model's error, never crash
+// (the sanitizer build checks every access).
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support/host.h"
+
+using namespace qvtest;
+
+namespace {
+
+struct Bound {
+    std::vector<std::pair<ObjectAllocator*, Object*>> made;
+    ~Bound() {
+        for (auto [alloc, object] : made) alloc->destroy(object);
+    }
+};
+
+// Binds a fresh object to every empty port and the first choice to every empty selectable.
+void bindAll(ImagingOperator& op, Bound& bound, std::vector<unsigned char> const& grey, int w, int h) {
+    auto fill = [&](OperatorProperty* p, auto set) {
+        if (p->object() != nullptr) return;
+        if (p->isSelectable()) {
+            set(p->name(), p->selectable(0));
+            return;
+        }
+        ASSERT_NE(p->allocator(), nullptr) << p->name().toUtf8();
+        Object* o = p->allocator()->create();
+        bound.made.emplace_back(p->allocator(), o);
+        if (auto* image = dynamic_cast<AbstractImage*>(o); image && p->pclass() == ClassInput)
+            image->setGrey(grey.data(), w, h);
+        set(p->name(), o);
+    };
+    for (int i = 0; i < op.numParameters(); ++i)
+        fill(op.parameter(i), [&](WString const& k, Object* o) { op.setParameter(k, o); });
+    for (int i = 0; i < op.numInputs(); ++i)
+        fill(op.input(i), [&](WString const& k, Object* o) { op.setInput(k, o); });
+    for (int i = 0; i < op.numOutputs(); ++i)
+        fill(op.output(i), [&](WString const& k, Object* o) { op.setOutput(k, o); });
+}
+
+// 0 on success, the ExceptionEnum code, or 100 + an image-model int.
+int run(ImagingOperator& op) {
+    try {
+        op.execute();
+        return 0;
+    } catch (ImagingOperator::ExceptionEnum e) {
+        return static_cast<int>(e);
+    } catch (int e) {
+        return 100 + e;
+    }
+}
+
+std::vector<std::string> catalogue() {
+    ImagingOperator** ops = nullptr;
+    int count = 0;
+    testing::internal::CaptureStdout();
+    library()->operators(&ops, &count);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(ops[i]->displayName().toUtf8());
+        library()->releaseOperator(ops[i]);
+    }
+    ::operator delete(ops);
+    return names;
+}
+
+}  // namespace
+
+class CatalogueSmoke : public testing::TestWithParam<std::string> {};
+
+TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
+    std::string const name = GetParam();
+    struct Size {
+        int w, h;
+    };
+    std::mt19937 rng(7);
+    for (Size s : {Size{40, 36}, Size{1, 1}, Size{3, 17}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        std::vector<unsigned char> grey(static_cast<std::size_t>(s.w * s.h));
+        for (auto& g : grey) g = static_cast<unsigned char>(rng());
+        auto op = create(name.c_str());
+        ASSERT_NE(op, nullptr);
+        Bound bound;
+        bindAll(*op, bound, grey, s.w, s.h);
+        int const first = run(*op);
+        EXPECT_TRUE(first == 0 || first >= 100) << "defaults gave error " << first;
+        EXPECT_EQ(run(*op), first) << "a second run differs";
+
+        // Each port alone unbound: the run must refuse with the code of its list.
+        struct List {
+            int count;
+            OperatorProperty* (ImagingOperator::*at)(int const&);
+            void (ImagingOperator::*set)(WString const&, Object*);
+            int code;
+        };
+        List const lists[] = {
+            {op->numParameters(), &ImagingOperator::parameter, &ImagingOperator::setParameter,
+             ImagingOperator::ParameterError},
+            {op->numInputs(), &ImagingOperator::input, &ImagingOperator::setInput, ImagingOperator::InputError},
+            {op->numOutputs(), &ImagingOperator::output, &ImagingOperator::setOutput, ImagingOperator::OutputError},
+        };
+        for (List const& list : lists) {
+            for (int i = 0; i < list.count; ++i) {
+                OperatorProperty* p = ((*op).*list.at)(i);
+                WString const key = p->name();
+                Object* kept = p->object();
+                ((*op).*list.set)(key, nullptr);
+                EXPECT_EQ(run(*op), list.code) << "port " << key.toUtf8() << " unbound";
+                ((*op).*list.set)(key, kept);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSmoke, testing::ValuesIn(catalogue()),
+                         [](testing::TestParamInfo<std::string> const& info) {
+                             std::string id;
+                             for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return id;
+                         });
