@@ -66,7 +66,10 @@ struct Pair {
     float sim;
 };
 
-double relaxedScore(Template const& A, Template const& B) {
+constexpr int kSeeds = 6;
+constexpr int kMinOverlap = 12;
+
+double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     std::vector<Pair> pairs;
     pairs.reserve(na * nb / 2);
@@ -133,7 +136,62 @@ double relaxedScore(Template const& A, Template const& B) {
     });
     double sum = 0;
     for (std::size_t i = 0; i < std::min(m, std::size_t(np)); ++i) sum += lambda[order[i]];
+    for (std::size_t i = 0; i < std::min(m, std::size_t(kSeeds)); ++i) seeds.push_back(top[order[i]]);
     return sum / np;
+}
+
+// Global consolidation: align B on A by each seed pair and count minutiae that find a
+// partner of similar direction nearby, one to one. Tolerance grows with the distance
+// from the seed, where skin distortion accumulates. The count is normalised by the
+// minutiae that fall into the other print's area, so partial overlap is not punished.
+double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
+    std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
+    struct Candidate {
+        float d;
+        int i, j;
+    };
+    std::vector<Candidate> cand;
+    std::vector<std::uint8_t> usedA(na), usedB(nb);
+    double best = 0;
+    for (Pair const& seed : seeds) {
+        Minutia const& a0 = A.minutiae[std::size_t(seed.a)];
+        Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
+        float const rot = b0.theta - a0.theta, c = std::cos(rot), s = std::sin(rot);
+        cand.clear();
+        int overlapA = 0;
+        for (std::size_t i = 0; i < na; ++i) {
+            Minutia const& p = A.minutiae[i];
+            float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
+            float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
+            if (B.area.contains(x, y)) ++overlapA;
+            float const tol = 12.0f + 0.08f * std::hypot(x - b0.x, y - b0.y);
+            for (std::size_t j = 0; j < nb; ++j) {
+                Minutia const& q = B.minutiae[j];
+                float const d = std::hypot(q.x - x, q.y - y);
+                if (d <= tol && angleDistance(p.theta + rot, q.theta) <= kPi / 6) cand.push_back({d, int(i), int(j)});
+            }
+        }
+        int overlapB = 0;
+        for (std::size_t j = 0; j < nb; ++j) {
+            Minutia const& q = B.minutiae[j];
+            float const x = a0.x + c * (q.x - b0.x) + s * (q.y - b0.y);
+            float const y = a0.y - s * (q.x - b0.x) + c * (q.y - b0.y);
+            if (A.area.contains(x, y)) ++overlapB;
+        }
+        std::stable_sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) { return p.d < q.d; });
+        std::fill(usedA.begin(), usedA.end(), 0);
+        std::fill(usedB.begin(), usedB.end(), 0);
+        int matched = 0;
+        for (Candidate const& k : cand) {
+            if (usedA[std::size_t(k.i)] || usedB[std::size_t(k.j)]) continue;
+            usedA[std::size_t(k.i)] = usedB[std::size_t(k.j)] = 1;
+            ++matched;
+        }
+        double const score = double(matched) * matched /
+                             (double(std::max(overlapA, kMinOverlap)) * double(std::max(overlapB, kMinOverlap)));
+        best = std::max(best, std::min(1.0, score));
+    }
+    return best;
 }
 
 }  // namespace
@@ -141,11 +199,17 @@ double relaxedScore(Template const& A, Template const& B) {
 double compareTemplates(Template const& a, Template const& b) {
     if (a.empty() || b.empty()) return 0;
     if (sameMinutiae(a, b)) return 1;
-    double const s = std::clamp(precedes(a, b) ? relaxedScore(a, b) : relaxedScore(b, a), 0.0, 1.0);
-    // Relaxation leaves unrelated prints near 0.03 and mates spread above; this
-    // monotone map (0 and 1 fixed) spreads the decision region over the usual thresholds.
-    constexpr double k = 0.1;
-    return s / (s + k) * (1 + k);
+    Template const& first = precedes(a, b) ? a : b;
+    Template const& second = precedes(a, b) ? b : a;
+    std::vector<Pair> seeds;
+    double const relaxed = std::clamp(relaxedScore(first, second, seeds), 0.0, 1.0);
+    double const paired = alignedPairing(first, second, seeds);
+    // The two views fail differently: local structures survive distortion, the global
+    // count rejects prints whose agreeing pairs do not form one rigid placement. The
+    // relaxed score, near 0.03 for unrelated prints, is spread by a monotone map that
+    // keeps 0 and 1.
+    constexpr double k = 0.2;
+    return std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
 }
 
 }  // namespace dermalyn

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     if (prints.empty()) return 1;
 
     std::vector<double> genuine, impostor, firstImpostor;
+    std::vector<std::pair<double, std::string>> weakest;
     double compareMs = 0;
     int comparisons = 0;
     for (std::size_t i = 0; i < prints.size(); ++i)
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
             ++comparisons;
             if (prints[i].finger == prints[j].finger) {
                 genuine.push_back(s);
+                weakest.push_back({s, prints[i].name + "-" + prints[j].name});
             } else {
                 impostor.push_back(s);
                 if (prints[i].name.ends_with("_1") && prints[j].name.ends_with("_1")) firstImpostor.push_back(s);
@@ -124,6 +126,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = impostor.size() > 8 ? impostor.size() - 8 : 0; i < impostor.size(); ++i) std::printf(" %.3f", impostor[i]);
     std::printf("\nlowest genuine:");
     for (std::size_t i = 0; i < std::min<std::size_t>(16, genuine.size()); ++i) std::printf(" %.3f", genuine[i]);
+    std::printf("\n");
+    std::sort(weakest.begin(), weakest.end());
+    std::printf("weakest genuine pairs:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, weakest.size()); ++i)
+        std::printf(" %s %.3f", weakest[i].second.c_str(), weakest[i].first);
     std::printf("\n");
     return 0;
 }
