@@ -68,6 +68,10 @@ struct Pair {
 
 constexpr int kSeeds = 6;
 constexpr int kMinOverlap = 12;
+// Pairing tolerance: about one ridge period, plus 5% of the distance from the seed for
+// skin distortion. Wider boxes let dense unrelated templates pair up by chance.
+constexpr float kTolBase = 10.0f;
+constexpr float kTolGrow = 0.05f;
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
@@ -164,7 +168,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
             if (B.area.contains(x, y)) ++overlapA;
-            float const tol = 12.0f + 0.08f * std::hypot(x - b0.x, y - b0.y);
+            float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
             for (std::size_t j = 0; j < nb; ++j) {
                 Minutia const& q = B.minutiae[j];
                 float const d = std::hypot(q.x - x, q.y - y);
@@ -205,11 +209,13 @@ double compareTemplates(Template const& a, Template const& b) {
     double const relaxed = std::clamp(relaxedScore(first, second, seeds), 0.0, 1.0);
     double const paired = alignedPairing(first, second, seeds);
     // The two views fail differently: local structures survive distortion, the global
-    // count rejects prints whose agreeing pairs do not form one rigid placement. The
-    // relaxed score, near 0.03 for unrelated prints, is spread by a monotone map that
-    // keeps 0 and 1.
+    // count rejects prints whose agreeing pairs do not form one rigid placement.
+    // Monotone maps that keep 0 and 1 then place the scores of unrelated prints (the
+    // relaxed one near 0.03, the blend below about 0.2) well under the usual thresholds
+    // of 0.32 to 0.35.
     constexpr double k = 0.2;
-    return std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
+    double const blend = std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
+    return std::pow(blend, 0.82);
 }
 
 }  // namespace dermalyn
