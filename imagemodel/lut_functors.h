@@ -10,6 +10,7 @@
 #include "foundation/rgba.h"
 #include "imagemodel/matrix.h"
 #include "imagemodel/pixel_traits.h"
+#include "imagemodel/plane_kernels.h"
 
 namespace quorvex {
 
@@ -49,13 +50,6 @@ std::vector<T const*> displayPlanes(Image<T> const& image) {
     return planes;
 }
 
-// Saturation onto a display byte; NaN is 0.
-inline unsigned char displayByte(double x) {
-    if (!(x >= 0)) return 0;
-    if (x > 255) return 255;
-    return static_cast<unsigned char>(static_cast<int>(x));
-}
-
 inline void setGreyColour(Rgba& c, unsigned char v) {
     c.setRed(v);
     c.setGreen(v);
@@ -85,12 +79,6 @@ bool displayRange(Image<T> const& image, std::vector<T const*>& planes, double& 
     lo = seeded ? static_cast<double>(l) : std::nan("");
     hi = seeded ? static_cast<double>(h) : std::nan("");
     return true;
-}
-
-// out[i] = byte((offset + p[i] - lo) * scale): the grey stretch of one plane.
-template <typename T>
-void stretchToGrey(T const* p, int n, unsigned char* out, double offset, double lo, double scale) {
-    for (int i = 0; i < n; ++i) out[i] = displayByte((offset + static_cast<double>(p[i]) - lo) * scale);
 }
 
 }  // namespace detail
@@ -141,7 +129,7 @@ void LUTFunctorRgbDefault<T>::operator()(Rgba* out, Image<T> const* image) {
         } else {
             offset = 127;
         }
-        auto shown = [lo, offset](double v) { return detail::displayByte(v - lo + offset); };
+        auto shown = [lo, offset](double v) { return displayByte(v - lo + offset); };
         if (planes.size() == 1) {
             for (int i = 0; i < n; ++i) detail::setGreyColour(out[i], shown(planes[0][i]));
         } else if (planes.size() == 3) {
@@ -183,10 +171,12 @@ void LUTFunctorGreyDefault<T>::operator()(unsigned char* out, Image<T> const* im
             lo = 0;
         }
         if constexpr (!PixelTraits<T>::isInteger) offset = std::trunc(offset);
+        // One of offset and lo is always 0 here, so v + (offset - lo) rounds exactly like offset + v - lo.
+        double const add = offset - lo;
         if (planes.size() == 1) {
-            detail::stretchToGrey(planes[0], n, out, offset, lo, scale);
+            stretchToBytes(planes[0], n, out, add, scale);
         } else {
-            for (int i = 0; i < n; ++i) out[i] = detail::displayByte((detail::planeMean(planes, i) + offset - lo) * scale);
+            for (int i = 0; i < n; ++i) out[i] = displayByte((detail::planeMean(planes, i) + add) * scale);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "imagemodel/histogram.h"
 #include "imagemodel/mirror.h"
 #include "imagemodel/pixel_traits.h"
+#include "imagemodel/plane_kernels.h"
 
 namespace quorvex {
 
@@ -250,31 +251,6 @@ void convertMatrix(Matrix<D>* dst, Matrix<S> const* src) {
     }
 }
 
-namespace detail {
-
-// Running minimum and maximum over n values with NaN skipped; `seeded` tells whether lo and hi hold a
-// value yet. Written as selects so that the loop vectorises.
-template <typename T>
-void accumulateMinMax(T const* p, int n, T& lo, T& hi, bool& seeded) {
-    int i = 0;
-    if (!seeded) {
-        while (i < n && !(p[i] == p[i])) ++i;
-        if (i == n) return;
-        lo = hi = p[i];
-        seeded = true;
-    }
-    T l = lo, h = hi;
-    for (; i < n; ++i) {
-        T const v = p[i];
-        l = v < l ? v : l;
-        h = v > h ? v : h;
-    }
-    lo = l;
-    hi = h;
-}
-
-}  // namespace detail
-
 template <typename T>
 Histogram<T> Matrix<T>::histogram() const {
     Histogram<T> result;
@@ -285,7 +261,7 @@ Histogram<T> Matrix<T>::histogram() const {
     } else {
         T low{}, high{};
         bool seeded = false;
-        detail::accumulateMinMax(data, size, low, high, seeded);
+        accumulateMinMax(data, size, low, high, seeded);
         if (!seeded) return result;
         double const lo = std::trunc(static_cast<double>(low)), hi = std::trunc(static_cast<double>(high));
         // Values are binned by their truncated integer; a range beyond int or too wide to count is refused.
