@@ -95,6 +95,18 @@ public:
         }
     }
 
+    // Same result as the copy, but the planes are taken over instead of copied; other keeps none.
+    Image(Image&& other) : AbstractImage() {
+        setName(other.name());
+        if (!takePlanes(other)) channels = copyPlanes(other);
+        try {
+            newFunctors();
+        } catch (...) {
+            clear();
+            throw;
+        }
+    }
+
     ~Image() override { clear(); }
 
     // With at least one plane, a non-positive size throws int 1 before any plane is made and leaves the
@@ -164,6 +176,30 @@ public:
 
     Image& operator=(Image const& other) {
         assign(other);
+        return *this;
+    }
+
+    // Same result as assign, but the planes of a temporary are taken over instead of copied, so an
+    // operator can hand its result to the output image without copying the pixels.
+    Image& operator=(Image&& other) {
+        if (this == &other) return *this;
+        if (!planesTransferable(other)) {
+            assign(other);
+            return *this;
+        }
+        auto* rgb = new LUTFunctorRgbDefault<T>();
+        LUTFunctorGrey<T>* grey = nullptr;
+        try {
+            grey = new LUTFunctorGreyDefault<T>();
+        } catch (...) {
+            delete rgb;
+            throw;
+        }
+        setName(other.name());
+        clear();
+        takePlanes(other);
+        rgbFunctor = rgb;
+        greyFunctor = grey;
         return *this;
     }
 
@@ -282,6 +318,26 @@ private:
             rgbFunctor = nullptr;
             throw;
         }
+    }
+
+    // Planes can change hands when they are what copyPlanes would make of them: all of plane 0's size
+    // and with storage (their border records are reset).
+    static bool planesTransferable(Image const& other) {
+        int const w = other.width(), h = other.height();
+        for (auto const* plane : other.channels)
+            if (!plane || !plane->hasPixels() || plane->width != w || plane->height != h) return false;
+        return true;
+    }
+
+    bool takePlanes(Image& other) {
+        if (!planesTransferable(other)) return false;
+        channels = std::move(other.channels);
+        other.channels.clear();
+        for (auto* plane : channels) {
+            plane->border = Rect<int>();
+            plane->setName("Matrix");
+        }
+        return true;
     }
 
     // Planes of other's width and height holding its pixels (zero where a plane has none), no border.

@@ -185,6 +185,44 @@ TYPED_TEST(ImageTest, FailedAssignLeavesTargetUnchanged) {
     EXPECT_NE(target.greyFunctor, nullptr);
 }
 
+// Moves give what the copies give, without copying the pixels.
+TYPED_TEST(ImageTest, MovesTakeThePlanesOver) {
+    Image<TypeParam> source(2, 4, 3, TypeParam(0));
+    fillPattern(source);
+    source.setName("result");
+    source.channels[1]->border = Rect<int>(1, 1, 1, 1);
+    Image<TypeParam> const expected(source);
+    auto* plane = source.channels[0];
+
+    Image<TypeParam> target(1, 2, 2, TypeParam(5));
+    ImageInfo info;
+    info.setComment("kept");
+    target.setInfo(info);
+    target = std::move(source);
+    EXPECT_EQ(target.channels[0], plane);
+    EXPECT_EQ(target.name(), WString("result"));
+    EXPECT_STREQ(target.info().comment(), "kept");
+    EXPECT_EQ(target.channels[1]->border.left, 0);
+    expectRegionOf(target, expected, 0, 0);
+    EXPECT_EQ(source.numChannels(), 0);
+
+    Image<TypeParam> built(std::move(target));
+    EXPECT_EQ(built.channels[0], plane);
+    EXPECT_EQ(built.name(), WString("result"));
+    EXPECT_EQ(built.info().comment(), nullptr);
+    EXPECT_NE(built.greyFunctor, nullptr);
+    expectRegionOf(built, expected, 0, 0);
+
+    auto& alias = built;
+    built = std::move(alias);
+    EXPECT_EQ(built.channels[0], plane);
+
+    Image<TypeParam> sizeless;
+    sizeless.create(1);
+    EXPECT_EQ(thrownInt([&] { built = std::move(sizeless); }), 1);
+    EXPECT_EQ(built.channels[0], plane);
+}
+
 TYPED_TEST(ImageTest, FromPlaneCopiesPixelsAndBorder) {
     ImageChannel<TypeParam> plane(3, 2, TypeParam(4));
     plane.border = Rect<int>(1, 1, 0, 0);
