@@ -3,6 +3,14 @@
 // The registration table: the catalogue's order. Every operator the module builds has one line here,
 // at its place in the catalogue.
 
+#include "operators/linear/average.h"
+#include "operators/linear/average_int.h"
+#include "operators/linear/binomial.h"
+#include "operators/linear/gauss.h"
+#include "operators/linear/gauss_differential.h"
+#include "operators/linear/log.h"
+#include "operators/linear/log_isotropic.h"
+#include "operators/linear/median.h"
 #include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/fingerprint_encoder.h"
 #include "operators/recognition/fingerprint_matcher.h"
@@ -15,6 +23,16 @@ namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorGaussDifferential<unsigned char>>();
+    add<OperatorLoG<unsigned char>>();
+    add<OperatorLoGIsotropic<unsigned char>>();
+    add<OperatorGauss<unsigned char>>();
+    add<OperatorBinomial<unsigned char, int>>();
+    add<OperatorBinomial<int, int>>();
+    add<OperatorAverage<unsigned char>>();
+    add<OperatorAverageInt<unsigned char>>();
+    add<OperatorAverageInt<int>>();
+    add<OperatorMedian<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
     add<OperatorBarcode<unsigned char>>();

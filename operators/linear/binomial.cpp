@@ -1,0 +1,30 @@
+#include "operators/linear/binomial.h"
+
+#include "operators/linear/kernels/binomial.h"
+
+namespace quorvex {
+
+template <typename T, typename K>
+OperatorBinomial<T, K>::OperatorBinomial(ImagingLibrary* library)
+    : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator") {
+    // The value objects stay with the operator and die with it.
+    this->deinstallProperty("box width");
+    this->deinstallProperty("box height");
+}
+
+template <typename T, typename K>
+void OperatorBinomial<T, K>::execute() {
+    this->startWatch();
+    auto const ports = this->readPorts(false);
+    int const passes = ports.iterations;
+    this->runFilter(ports, 1, 1, false, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
+        for (int pass = 0; pass < passes; ++pass)
+            binomialPass(plane.data(), plane.width(), plane.height(), plane.stride());
+        plane.copyInnerTo(target.data, target.width);
+    });
+}
+
+template class OperatorBinomial<unsigned char, int>;
+template class OperatorBinomial<int, int>;
+
+}  // namespace quorvex

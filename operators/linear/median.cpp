@@ -1,0 +1,22 @@
+#include "operators/linear/median.h"
+
+#include "operators/linear/kernels/median.h"
+
+namespace quorvex {
+
+template <typename T>
+void OperatorMedian<T>::execute() {
+    this->startWatch();
+    auto const ports = this->readPorts(true);
+    // The window is 2 (side / 2) + 1 wide: an even side is not rounded up or written back.
+    int const rx = ports.boxWidth->value / 2, ry = ports.boxHeight->value / 2, passes = ports.iterations;
+    this->runFilter(ports, rx, ry, false, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
+        runInnerPasses(plane, target, passes, [&](PaddedPlane<T> const& src, PaddedPlane<T>& dst) {
+            medianPass(src.data(), dst.data(), src.width(), src.height(), src.stride(), rx, ry);
+        });
+    });
+}
+
+template class OperatorMedian<unsigned char>;
+
+}  // namespace quorvex

@@ -1,0 +1,293 @@
+// Kernel-level tests: integer quantisation, the Gaussian family's kernels and the convolution paths.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "linear/reference.h"
+#include "operators/linear/gauss.h"
+#include "operators/linear/gauss_differential.h"
+#include "operators/linear/kernel_quantization.h"
+#include "operators/linear/kernels/convolution.h"
+#include "operators/linear/kernels/padded_plane.h"
+#include "operators/linear/log.h"
+#include "operators/linear/log_isotropic.h"
+
+using namespace quorvex;
+
+namespace {
+
+struct Cropped {
+    int width = 0, height = 0, divisor = 0;
+    std::vector<int> weights;
+};
+
+Cropped cropped(std::vector<double>& real, int width, int height) {
+    Cropped c;
+    int* out = nullptr;
+    quantizeKernelCropped(real.data(), width, height, &c.width, &c.height, &c.divisor, &out);
+    std::unique_ptr<int[]> owned(out);
+    c.weights.assign(out, out + c.width * c.height);
+    return c;
+}
+
+int sumOf(std::vector<int> const& v) {
+    int s = 0;
+    for (int x : v) s += x;
+    return s;
+}
+
+}  // namespace
+
+TEST(KernelQuantization, CroppedKernels) {
+    struct Case {
+        char const* what;
+        int width, height;
+        std::vector<double> real;
+        int outWidth, outHeight, divisor;
+        std::vector<int> weights;
+    };
+    std::vector<double> ring5(25, 0.0);     // a 5 x 5 kernel whose outer ring rounds to zero
+    std::vector<double> corners5(25, 0.0);  // ... and one where only the corners do
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            bool const outer = x == 0 || y == 0 || x == 4 || y == 4;
+            bool const corner = (x == 0 || x == 4) && (y == 0 || y == 4);
+            ring5[static_cast<std::size_t>(y * 5 + x)] = outer ? 0.003 : 1.0;
+            corners5[static_cast<std::size_t>(y * 5 + x)] = corner ? 0.003 : 1.0;
+        }
+    std::vector<Case> cases = {
+        {"centre only", 3, 3, {0, 0, 0, 0, 0.2, 0, 0, 0, 0}, 1, 1, 126, {126}},
+        {"ring rounds away", 5, 5, ring5, 3, 3, 9 * 126, std::vector<int>(9, 126)},
+        {"corners round away", 5, 5, corners5, 5, 5, 21 * 126, {0,   126, 126, 126, 0,   126, 126, 126, 126,
+                                                                126, 126, 126, 126, 126, 126, 126, 126, 126,
+                                                                126, 126, 0,   126, 126, 126, 0}},
+        {"half away from zero", 3, 1, {126, 62.5, -62.5}, 3, 1, 252, {126, 63, -63}},
+        {"even block made odd", 6, 1, {0, 1, 1, 1, 1, 0}, 5, 1, 504, {126, 126, 126, 126, 0}},
+        {"nothing to keep", 3, 3, std::vector<double>(9, 0.0), 1, 1, 0, {0}},
+    };
+    for (Case& c : cases) {
+        Cropped const r = cropped(c.real, c.width, c.height);
+        EXPECT_EQ(r.width, c.outWidth) << c.what;
+        EXPECT_EQ(r.height, c.outHeight) << c.what;
+        EXPECT_EQ(r.divisor, c.divisor) << c.what;
+        EXPECT_EQ(r.weights, c.weights) << c.what;
+    }
+}
+
+TEST(KernelQuantization, RewritesTheCallersKernel) {
+    std::vector<double> real = {0, 0, 0, 0, 0.2, 0, 0, 0, 0};
+    cropped(real, 3, 3);
+    EXPECT_EQ(real, (std::vector<double>{0, 0, 0, 0, 126, 0, 0, 0, 0}));
+}
+
+TEST(KernelQuantization, UncroppedSignedBytes) {
+    struct Case {
+        std::vector<double> real;
+        std::vector<int> weights;
+        int sum, sumAbs;
+    };
+    std::vector<Case> const cases = {
+        {{1, 0.5, -0.25}, {126, 63, -32}, 157, 221},
+        {{1, -2}, {126, 4}, 130, 130},  // -252 keeps its low byte
+        {{0, 0, 0}, {0, 0, 0}, 0, 0},
+        {{-1, -3}, {0, 0}, 0, 0},  // no positive element to scale by
+    };
+    for (Case c : cases) {
+        int w = 0, h = 0, sum = 0, sumAbs = 0;
+        int* out = nullptr;
+        int const n = static_cast<int>(c.real.size());
+        quantizeKernel(c.real.data(), n, 1, &w, &h, &sum, &sumAbs, &out);
+        std::unique_ptr<int[]> owned(out);
+        EXPECT_EQ(w, n);
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(std::vector<int>(out, out + n), c.weights);
+        EXPECT_EQ(sum, c.sum);
+        EXPECT_EQ(sumAbs, c.sumAbs);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(c.real[static_cast<std::size_t>(i)], c.weights[static_cast<std::size_t>(i)]);
+    }
+}
+
+TEST(KernelQuantization, SparseKernelListsColumnByColumn) {
+    std::vector<double> real = {0, 1, 0, 1, 1, 1, 0, 1, 0};
+    int count = 0, divisor = 0;
+    int *weights = nullptr, *offsets = nullptr;
+    sparseKernel(real.data(), 3, 3, 100, &count, &divisor, &weights, &offsets);
+    std::unique_ptr<int[]> w(weights), o(offsets);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(divisor, 630);
+    EXPECT_EQ(std::vector<int>(weights, weights + 5), std::vector<int>(5, 126));
+    EXPECT_EQ(std::vector<int>(offsets, offsets + 5), (std::vector<int>{-1, -100, 0, 100, 1}));
+}
+
+namespace {
+
+template <typename Op>
+IntegerKernel kernelOf(double sigma1, double sigma2, double angle) {
+    Op op(nullptr);
+    return op.integerKernel(sigma1, sigma2, angle);
+}
+
+std::vector<int> row(IntegerKernel const& k, int r) {
+    return std::vector<int>(k.weights.begin() + r * k.width, k.weights.begin() + (r + 1) * k.width);
+}
+
+}  // namespace
+
+TEST(GaussianKernels, KnownSizesWeightsAndDivisors) {
+    IntegerKernel const unit = kernelOf<OperatorGauss<unsigned char>>(1, 1, 45);
+    ASSERT_EQ(unit.width, 7);
+    ASSERT_EQ(unit.height, 7);
+    EXPECT_EQ(row(unit, 3), (std::vector<int>{1, 17, 76, 126, 76, 17, 1}));
+    EXPECT_EQ(row(unit, 0), (std::vector<int>{0, 0, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(unit.divisor, 782);
+    EXPECT_EQ(unit.offset, 0);
+
+    IntegerKernel const gauss = kernelOf<OperatorGauss<unsigned char>>(2, 2, 45);
+    EXPECT_EQ(gauss.width, 13);
+    EXPECT_EQ(gauss.height, 13);
+    EXPECT_EQ(gauss.divisor, 3146);
+
+    IntegerKernel const derivative = kernelOf<OperatorGaussDifferential<unsigned char>>(2, 2, 45);
+    EXPECT_EQ(derivative.width, 15);
+    EXPECT_EQ(derivative.height, 15);
+    EXPECT_EQ(derivative.at(7, 7), 0);
+    EXPECT_EQ(derivative.divisor, 4380);
+    EXPECT_EQ(derivative.offset, 127);
+    EXPECT_EQ(sumOf(derivative.weights), 0);
+
+    IntegerKernel const laplacian = kernelOf<OperatorLoG<int>>(2, 2, 45);
+    EXPECT_EQ(laplacian.width, 15);
+    EXPECT_EQ(laplacian.at(7, 7), 126);
+    EXPECT_EQ(laplacian.offset, 127);
+
+    IntegerKernel const thin = kernelOf<OperatorGauss<int>>(0.5, 3, 0);
+    EXPECT_EQ(thin.width, 19);
+    EXPECT_EQ(thin.height, 3);
+    EXPECT_EQ(thin.divisor, 1194);
+
+    IntegerKernel const isotropic = kernelOf<OperatorLoGIsotropic<unsigned char>>(2, 2, 0);
+    EXPECT_EQ(isotropic.width % 2, 1);
+    EXPECT_EQ(isotropic.height % 2, 1);
+    EXPECT_EQ(isotropic.offset, 127);
+    EXPECT_EQ(isotropic.at(isotropic.height / 2, isotropic.width / 2), 126);
+    // The angle plays no part in the isotropic kernel, nor in the Gaussian with equal deviations.
+    EXPECT_EQ(kernelOf<OperatorLoGIsotropic<unsigned char>>(2, 2, 30).weights, isotropic.weights);
+    EXPECT_EQ(kernelOf<OperatorGauss<unsigned char>>(1, 1, 0).weights, unit.weights);
+}
+
+TEST(GaussianKernels, UnusableDeviationsAreParameterErrors) {
+    struct Case {
+        char const* what;
+        double sigma1, sigma2;
+    };
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    std::vector<Case> const cases = {
+        {"zero", 0, 2}, {"negative", 2, -1}, {"not a number", nan, 2}, {"infinite", 2, inf}, {"too wide", 1e4, 1},
+    };
+    OperatorGauss<unsigned char> gauss(nullptr);
+    OperatorLoGIsotropic<unsigned char> isotropic(nullptr);
+    for (Case const& c : cases) {
+        EXPECT_THROW(gauss.integerKernel(c.sigma1, c.sigma2, 0), ImagingOperator::ExceptionEnum) << c.what;
+        EXPECT_THROW(isotropic.integerKernel(c.sigma1, c.sigma2, 0), ImagingOperator::ExceptionEnum) << c.what;
+    }
+    // A one-tap window: the derivative and the zero-mean Laplacian have nothing left.
+    OperatorGaussDifferential<unsigned char> derivative(nullptr);
+    EXPECT_THROW(derivative.integerKernel(0.1, 0.1, 0), ImagingOperator::ExceptionEnum);
+    EXPECT_THROW(isotropic.integerKernel(0.1, 0.1, 0), ImagingOperator::ExceptionEnum);
+    EXPECT_EQ(gauss.integerKernel(0.1, 0.1, 0).weights, std::vector<int>{126});
+    try {
+        derivative.integerKernel(0.1, 0.1, 0);
+    } catch (ImagingOperator::ExceptionEnum e) {
+        EXPECT_EQ(e, ImagingOperator::ParameterError);
+    }
+}
+
+namespace {
+
+IntegerKernel randomKernel(int width, int height, int offset, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(-126, 126);
+    IntegerKernel k;
+    k.width = width;
+    k.height = height;
+    for (int i = 0; i < width * height; ++i) k.weights.push_back(i % 3 == 1 ? 0 : w(rng));
+    k.divisor = static_cast<int>(std::max<std::int64_t>(1, k.sumAbs() / 3));
+    k.offset = offset;
+    return k;
+}
+
+lintest::Kernel asReference(IntegerKernel const& k) { return {k.width, k.height, k.divisor, k.offset, k.weights}; }
+
+// One pass of the library's convolution over a padded copy, inner pixels only.
+template <typename T>
+lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const& k, bool plain) {
+    PaddedPlane<T> a(in.px.data(), in.width, in.height, in.width, k.rx(), k.ry());
+    PaddedPlane<T> b(a);
+    if (plain)
+        detail::convolveInnerPlain(a.data(), b.data(), a.width(), a.height(), a.stride(), k);
+    else
+        convolveInner(a.data(), b.data(), a.width(), a.height(), a.stride(), k);
+    lintest::Plane<T> out{in.width, in.height, std::vector<T>(in.px.size())};
+    b.copyInnerTo(out.px.data(), in.width);
+    return out;
+}
+
+}  // namespace
+
+// The vector path (where the processor has one) and the plain path against the naive sum, over kernels
+// of both signs, offsets that wrap bytes, and widths around the vector block of 64 outputs.
+TEST(Convolution, FastAndPlainPathsMatchTheNaiveSum) {
+    std::vector<IntegerKernel> kernels = {
+        kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),
+        kernelOf<OperatorGaussDifferential<unsigned char>>(1.5, 3, 30),
+        kernelOf<OperatorLoG<unsigned char>>(2, 1, 60),
+        kernelOf<OperatorLoGIsotropic<unsigned char>>(1, 1, 0),
+        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0),
+        randomKernel(1, 1, 0, 1),
+        randomKernel(9, 1, 127, 2),
+        randomKernel(1, 7, 127, 3),
+        randomKernel(5, 3, -40, 4),
+        randomKernel(17, 5, 127, 5),
+    };
+    struct Size {
+        int width, height;
+    };
+    // One tap over divisors whose reciprocals are inexact: whole quotients of either sign, where a product
+    // with the reciprocal lands beside them.
+    for (int d : {3, 7, 10, 11, 13, 29, 49, 97, 126, 782, 3146})
+        for (int w : {-1, 1}) kernels.push_back({{w}, 1, 1, d, 0});
+    kernels.push_back({{-126, 0, -126}, 3, 1, 100, 200});
+    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {63, 4}, {64, 5}, {65, 3}, {130, 9}, {200, 17}, {256, 70}};
+    unsigned seed = 10;
+    for (IntegerKernel const& k : kernels)
+        for (Size const s : sizes) {
+            auto const in = lintest::randomPlane<unsigned char>(s.width, s.height, ++seed, 0, 255);
+            auto const expected =
+                lintest::inner(lintest::convolvePass(lintest::pad(in, k.rx(), k.ry()), asReference(k)), k.rx(), k.ry());
+            EXPECT_EQ(convolveOnce(in, k, false).px, expected.px)
+                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
+            EXPECT_EQ(convolveOnce(in, k, true).px, expected.px)
+                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
+        }
+}
+
+TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
+    // 2^30 under a kernel summing to 252 would overflow 32 bits.
+    IntegerKernel k;
+    k.width = 3;
+    k.weights = {126, 0, 126};
+    k.divisor = 252;
+    lintest::Plane<int> in{3, 1, {1 << 30, 1 << 30, 1 << 30}};
+    EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
+    auto const negative = lintest::randomPlane<int>(70, 6, 99, -100000, 100000);
+    IntegerKernel const d = kernelOf<OperatorGaussDifferential<int>>(1, 1, 20);
+    auto const expected =
+        lintest::inner(lintest::convolvePass(lintest::pad(negative, d.rx(), d.ry()), asReference(d)), d.rx(), d.ry());
+    EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px);
+}
