@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/overlay_painter.h"
 #include "support/host.h"
 
 using namespace qvtest;
@@ -114,5 +115,35 @@ TEST(Catalogue, ReleaseIsIdempotentAndTheLibraryRevives) {
     l.lib->release();
     ImagingOperator* op = nullptr;
     ASSERT_TRUE(l.lib->createOperator(&op, "Dyadic Simple Operator"));
+    l.lib->releaseOperator(op);
+}
+
+TEST(CrossModule, HostImagesAndFoundationValuesAreAcceptedByPluginOperators) {
+    Library l;
+    // An image made by the module carries the host's run-time class name for that type.
+    AbstractImage* made = nullptr;
+    l.lib->createImage(&made, "unsigned char");
+    EXPECT_STREQ(made->getClassName(), typeid(Image<unsigned char>).name());
+    ASSERT_NE(dynamic_cast<Image<unsigned char>*>(made), nullptr);
+    l.lib->deleteObject(made);
+
+    // A value made by the foundation library's allocator, an image made here: the plug-in's
+    // run-time type tests accept both.
+    ImagingOperator* op = nullptr;
+    ASSERT_TRUE(l.lib->createOperator(&op, "Fingerprint Matcher"));
+    Object* threshold = op->parameter(WString("threshold"))->allocator()->create();
+    ASSERT_NE(dynamic_cast<RealValue*>(threshold), nullptr);
+    dynamic_cast<RealValue*>(threshold)->value = 0.5;
+    op->setParameter("threshold", threshold);
+    Image<unsigned char> blank(1, 16, 16, 128);
+    OverlayPainter overlay;
+    op->setInput("first image", &blank);
+    op->setInput("second image", &blank);
+    op->setOutput("result", &overlay);
+    op->execute();  // a missing or unrecognised value would throw ParameterError
+    ASSERT_EQ(overlay.painter()->primitives.size(), 1u);
+    EXPECT_EQ(overlay.painter()->primitives[0].color.word(), Rgba(255, 0, 0, 0).word());  // blank prints never match
+    op->setParameter("threshold", nullptr);
+    op->parameter(WString("threshold"))->allocator()->destroy(threshold);
     l.lib->releaseOperator(op);
 }
