@@ -18,24 +18,24 @@ void findExtrema(T const* d, int from, int to, int plateauEnd, std::vector<std::
     for (int i = from + 1; i <= to - 2; ++i) {
         T const c = d[i];
         T const prev = d[i - 1];
+        // Every rule needs a step from the previous sample; plateau interiors are passed quickly.
+        if (c == prev) continue;
         T const next = d[i + 1];
-        if (c < next && c < prev) {
-            out.emplace_back(i, 1);
-        } else if (c > next && c > prev) {
-            out.emplace_back(i, 2);
-        } else if (c != prev && c == next) {
-            bool const down = c < prev;
-            int p = i + 1;
-            bool spoilt = false;
-            for (; p < plateauEnd; ++p) {
-                if (down ? d[p] > c : d[p] < c) break;
-                if (down ? d[p] < c : d[p] > c) {
-                    spoilt = true;
-                    break;
-                }
-            }
-            if (!spoilt && p > i + 1 && p < plateauEnd) out.emplace_back((i + p) / 2, down ? 1 : 2);
+        bool const down = c < prev;
+        if (c != next) {
+            if (down == (c < next)) out.emplace_back(i, down ? 1 : 2);
+            continue;
         }
+        int p = i + 1;
+        bool spoilt = false;
+        for (; p < plateauEnd; ++p) {
+            if (down ? d[p] > c : d[p] < c) break;
+            if (d[p] != c) {
+                spoilt = true;
+                break;
+            }
+        }
+        if (!spoilt && p > i + 1 && p < plateauEnd) out.emplace_back((i + p) / 2, down ? 1 : 2);
     }
 }
 

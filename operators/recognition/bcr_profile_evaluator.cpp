@@ -39,12 +39,12 @@ bool flattenWeakExtrema(std::vector<unsigned char>& d, std::vector<std::pair<int
         int const contrast = kind == 1 ? sides - 2 * d[pos] : 2 * d[pos] - sides;
         if (contrast >= threshold) continue;
         auto const level = static_cast<unsigned char>(static_cast<int>(sides * 0.5));
+        unsigned char differs = 0;
         for (int i = left; i <= right; ++i) {
-            if (d[i] != level) {
-                d[i] = level;
-                changed = true;
-            }
+            differs |= d[i] ^ level;
+            d[i] = level;
         }
+        changed = changed || differs != 0;
     }
     return changed;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcode_symbols.h"
+#include "tests/barcode/barcode_symbols.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_decoder_factory.h"
 #include "operators/recognition/barcode_decoder_itf.h"

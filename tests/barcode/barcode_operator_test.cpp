@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcode_render.h"
+#include "tests/barcode/barcode_render.h"
 #include "foundation/overlay_painter.h"
 #include "support/host.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "barcode/barcode_symbols.h"
+#include "tests/barcode/barcode_symbols.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_decoder_itf.h"
 #include "operators/recognition/bcr_profile_evaluator.h"

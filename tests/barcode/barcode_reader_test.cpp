@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "barcode/barcode_render.h"
+#include "tests/barcode/barcode_render.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_reader.h"
 #include "operators/recognition/bcr_scan_lines.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcode_symbols.h"
+#include "tests/barcode/barcode_symbols.h"
 
 namespace barcode_test {
 
