@@ -269,10 +269,13 @@ void BarcodeReader::decodeProfile(BCRProfileEvaluator& evaluator, BarcodeDecoder
 void BarcodeReader::preprocessImage(BarcodeReaderInput const& in, ImageChannel<unsigned char>& work) {
     BoundLibrary library;
     if (library.get() == nullptr) return;
+    // The chain needs all three; the catalogue is not searched further once one is missing.
     LibraryOperator smoothing(library.get(), "ASSP-Operator");
+    if (!smoothing) return;
     LibraryOperator orientation(library.get(), "Local Orientation");
+    if (!orientation) return;
     LibraryOperator average(library.get(), "Average Int (integer)");
-    if (!smoothing || !orientation || !average) return;
+    if (!average) return;
 
     Image<unsigned char> smooth(work);
     Image<unsigned char> area(smooth);

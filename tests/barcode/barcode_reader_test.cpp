@@ -8,6 +8,7 @@
 
 #include "tests/barcode/barcode_render.h"
 #include "operators/recognition/barcode_decoder_ean.h"
+#include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/barcode_reader.h"
 #include "operators/recognition/bcr_scan_lines.h"
 
@@ -259,4 +260,27 @@ TEST(BarcodeReader, BadPlanesThrowTheImageModelError) {
         EXPECT_EQ(thrown, 1);
         EXPECT_TRUE(out.results.empty());
     }
+}
+
+TEST(BarcodeRecognitionParameters, LimitsAsTheReaderTakesThem) {
+    struct Count {
+        int value, cap, expected;
+    };
+    Count const counts[] = {{0, 100, 1}, {250, 100, 100}, {100, 100, 100}, {-5, 91, -5}, {31, 91, 31}, {181, 180, 180}};
+    for (Count const& c : counts) EXPECT_EQ(quorvex::barcodeLimitedCount(c.value, c.cap), c.expected) << c.value;
+    EXPECT_DOUBLE_EQ(quorvex::barcodeLimitedKernelSize(0), 1.0);
+    EXPECT_DOUBLE_EQ(quorvex::barcodeLimitedKernelSize(500), 180.0);
+    EXPECT_DOUBLE_EQ(quorvex::barcodeLimitedKernelSize(-3), -3.0);
+    EXPECT_DOUBLE_EQ(quorvex::barcodeLimitedKernelSize(9), 9.0);
+    struct Mode {
+        char const* text;
+        int mode;
+    };
+    Mode const modes[] = {{"search horizontal", 16},
+                          {"search vertical", 1},
+                          {"search horizontal and vertical", 256},
+                          {"search all directions", 4096},
+                          {"Search Vertical", 4096},
+                          {"", 4096}};
+    for (Mode const& m : modes) EXPECT_EQ(quorvex::barcodeSearchMode(m.text), m.mode) << m.text;
 }
