@@ -11,6 +11,8 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/orientation/orient_estimator.h"
+#include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/fingerprint_encoder.h"
 #include "operators/recognition/fingerprint_matcher.h"
@@ -33,6 +35,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAverageInt<unsigned char>>();
     add<OperatorAverageInt<int>>();
     add<OperatorMedian<unsigned char>>();
+    add<OperatorOrientEstimator2<unsigned char>>();
+    add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
     add<OperatorBarcode<unsigned char>>();

@@ -1,0 +1,86 @@
+// "Local Orientation" with its defaults on ridge images of 512 x 512 and 2048 x 2048, through the
+// plug-in as a host runs it. The cost must grow with the pixel count: the larger image has 16 times
+// the pixels, and its time may be at most 20 times that of the smaller one.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/imaging_operator_default.h"
+#include "foundation/lib_manager.h"
+#include "imagemodel/image.h"
+
+using namespace quorvex;
+
+namespace {
+
+constexpr double kMaxRatio = 20.0;
+
+ImagingLibrary* library() {
+    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
+    return lib;
+}
+
+// Concentric sinusoidal ridges of period 9: every orientation occurs.
+Image<unsigned char> ridges(int side) {
+    Image<unsigned char> image(1, side, side, 0);
+    double const pi = 4.0 * std::atan(1.0);
+    double const c = side / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            double const r = std::hypot(x - c, y - c);
+            image.channels[0]->data[y * side + x] =
+                static_cast<unsigned char>(std::lround(127.5 + 100.0 * std::cos(2.0 * pi * r / 9.0)));
+        }
+    return image;
+}
+
+void LocalOrientation(benchmark::State& state) {
+    int const side = static_cast<int>(state.range(0));
+    ImagingOperator* op = nullptr;
+    if (library() == nullptr || !library()->createOperator(&op, "Local Orientation")) {
+        state.SkipWithError("\"Local Orientation\" is not in the module");
+        return;
+    }
+    Image<unsigned char> in = ridges(side), orientation, coherence;
+    op->setInput("input image", &in);
+    op->setOutput("orientation image", &orientation);
+    op->setOutput("coherence image", &coherence);
+    for (auto _ : state) {
+        op->execute();
+        benchmark::DoNotOptimize(orientation.channels[0]->data);
+        benchmark::DoNotOptimize(coherence.channels[0]->data);
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+    library()->releaseOperator(op);
+}
+
+BENCHMARK(LocalOrientation)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Prints both times and their ratio after the table; fails when the ratio exceeds the bound.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Collect : benchmark::ConsoleReporter {
+        std::map<std::string, double> times;
+        void ReportRuns(std::vector<Run> const& runs) override {
+            for (Run const& r : runs)
+                if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            ConsoleReporter::ReportRuns(runs);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto const small = reporter.times.find("LocalOrientation/512");
+    auto const large = reporter.times.find("LocalOrientation/2048");
+    if (small == reporter.times.end() || large == reporter.times.end() || small->second <= 0.0) return 0;
+    double const ratio = large->second / small->second;
+    std::printf("Local Orientation: 512x512 %.3f ms, 2048x2048 %.3f ms, ratio %.2f (pixels x16, bound %.0f)\n",
+                small->second, large->second, ratio, kMaxRatio);
+    return ratio <= kMaxRatio ? 0 : 1;
+}
