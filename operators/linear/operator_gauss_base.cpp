@@ -91,8 +91,8 @@ void OperatorGaussBase<T>::execute() {
 
     startWatch();
     filterPlanes(*in, *out, rx, ry, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
-        runInnerPasses(plane, target, passes, [&](PaddedPlane<T> const& src, PaddedPlane<T>& dst) {
-            convolveInner(src.data(), dst.data(), src.width(), src.height(), src.stride(), k);
+        runInnerPasses(plane, target, passes, [&](PaddedPlane<T> const& src, T* dst, std::ptrdiff_t dstStride) {
+            convolve(src.data(), src.stride(), src.width(), src.height(), dst, dstStride, k);
         });
     });
     setOutputName(out, createOutputPrefix(nullptr), inputName);

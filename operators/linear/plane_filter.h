@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "imagemodel/image.h"
@@ -25,24 +26,25 @@ void filterPlanes(Image<T> const& in, Image<T>& out, int rx, int ry, Filter&& fi
     });
 }
 
-// Runs `passes` passes of pass(src, dst) from the padded plane `a` and writes the inner result into
-// `target`. A pass reads all of src and writes only the inner pixels of dst, so both buffers keep the
-// border mirrored from the input and every pass reads that border: swapping the buffers after a pass
-// is the plane assignment. No pass leaves a copy of the input.
+// Runs `passes` passes from the padded plane `a` and leaves the inner result in `target`. A pass,
+// pass(src, dst, dstStride), reads all of src and writes its inner responses to dst. Every pass reads
+// the border mirrored from the input: an intermediate pass writes the inner pixels of a second padded
+// buffer that carries that border too, and the buffers swap; the last pass writes the output plane.
 template <typename T, typename Pass>
 void runInnerPasses(PaddedPlane<T>& a, ImageChannel<T>& target, int passes, Pass&& pass) {
     if (passes <= 0) {
         a.copyInnerTo(target.data, target.width);
         return;
     }
-    PaddedPlane<T> b(a);
+    std::optional<PaddedPlane<T>> b;
+    if (passes > 1) b.emplace(a);
     PaddedPlane<T>* src = &a;
-    PaddedPlane<T>* dst = &b;
-    for (int i = 0; i < passes; ++i) {
-        pass(*src, *dst);
+    PaddedPlane<T>* dst = b ? &*b : nullptr;
+    for (int i = 1; i < passes; ++i) {
+        pass(*src, dst->inner(), dst->stride());
         std::swap(src, dst);
     }
-    src->copyInnerTo(target.data, target.width);
+    pass(*src, target.data, static_cast<std::ptrdiff_t>(target.width));
 }
 
 }  // namespace quorvex

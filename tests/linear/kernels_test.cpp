@@ -224,17 +224,15 @@ IntegerKernel randomKernel(int width, int height, int offset, unsigned seed) {
 
 lintest::Kernel asReference(IntegerKernel const& k) { return {k.width, k.height, k.divisor, k.offset, k.weights}; }
 
-// One pass of the library's convolution over a padded copy, inner pixels only.
+// One pass of the library's convolution over a padded copy.
 template <typename T>
 lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const& k, bool plain) {
     PaddedPlane<T> a(in.px.data(), in.width, in.height, in.width, k.rx(), k.ry());
-    PaddedPlane<T> b(a);
-    if (plain)
-        detail::convolveInnerPlain(a.data(), b.data(), a.width(), a.height(), a.stride(), k);
-    else
-        convolveInner(a.data(), b.data(), a.width(), a.height(), a.stride(), k);
     lintest::Plane<T> out{in.width, in.height, std::vector<T>(in.px.size())};
-    b.copyInnerTo(out.px.data(), in.width);
+    if (plain)
+        detail::convolvePlain(a.data(), a.stride(), a.width(), a.height(), out.px.data(), in.width, k);
+    else
+        convolve(a.data(), a.stride(), a.width(), a.height(), out.px.data(), in.width, k);
     return out;
 }
 

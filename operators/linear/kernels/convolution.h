@@ -41,18 +41,17 @@ inline T convolutionResponse(Acc sum, double divisor, double offset) {
 // Plain path, any integer pixel type, output rows firstRow..lastRow-1: a row of accumulators gathers one
 // tap at a time, so every inner loop runs along a row and vectorises. Acc must hold any sum exactly.
 template <typename T, typename Acc>
-void convolveInnerRows(T const* src, T* dst, int width, std::ptrdiff_t stride, IntegerKernel const& k, int firstRow,
-                       int lastRow, std::vector<Acc>& acc) {
-    int const rx = k.rx(), ry = k.ry();
-    int const outWidth = width - 2 * rx;
+void convolveRows(T const* src, std::ptrdiff_t srcStride, int width, T* dst, std::ptrdiff_t dstStride,
+                  IntegerKernel const& k, int firstRow, int lastRow, std::vector<Acc>& acc) {
+    int const outWidth = width - 2 * k.rx();
     if (outWidth <= 0) return;
-    acc.assign(static_cast<std::size_t>(outWidth), Acc(0));
+    acc.resize(static_cast<std::size_t>(outWidth));
     double const divisor = k.divisor, offset = k.offset;
-    for (int y = firstRow; y < lastRow; ++y) {
+    for (int r = firstRow; r < lastRow; ++r) {
         std::fill(acc.begin(), acc.end(), Acc(0));
         Acc* a = acc.data();
         for (int i = 0; i < k.height; ++i) {
-            T const* row = src + (y - ry + i) * stride;
+            T const* row = src + (r + i) * srcStride;
             for (int j = 0; j < k.width; ++j) {
                 Acc const w = k.at(i, j);
                 if (w == 0) continue;
@@ -60,7 +59,7 @@ void convolveInnerRows(T const* src, T* dst, int width, std::ptrdiff_t stride, I
                 for (int o = 0; o < outWidth; ++o) a[o] += w * static_cast<Acc>(p[o]);
             }
         }
-        T* out = dst + y * stride + rx;
+        T* out = dst + r * dstStride;
         for (int o = 0; o < outWidth; ++o) out[o] = convolutionResponse<T>(a[o], divisor, offset);
     }
 }
@@ -72,33 +71,37 @@ inline bool byteSumsFitInt32(IntegerKernel const& k) {
 }
 
 // Vector path for bytes on processors with 8-bit dot products; false (nothing written) when the
-// processor or the kernel does not allow it. Results are those of convolveInnerRows.
-bool convolveBytesVector(unsigned char const* src, unsigned char* dst, int width, int height, std::ptrdiff_t stride,
-                         IntegerKernel const& k);
+// processor or the kernel does not allow it. Results are those of convolveRows.
+bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                         std::ptrdiff_t dstStride, IntegerKernel const& k);
 
 template <typename T>
-void convolveInnerPlain(T const* src, T* dst, int width, int height, std::ptrdiff_t stride, IntegerKernel const& k) {
+void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
+                   IntegerKernel const& k) {
+    int const rows = height - 2 * k.ry();
     if (std::is_same_v<T, unsigned char> && byteSumsFitInt32(k)) {
         std::vector<std::int32_t> acc;
-        convolveInnerRows(src, dst, width, stride, k, k.ry(), height - k.ry(), acc);
+        convolveRows(src, srcStride, width, dst, dstStride, k, 0, rows, acc);
     } else {
         std::vector<typename PixelTraits<T>::Accumulator> acc;
-        convolveInnerRows(src, dst, width, stride, k, k.ry(), height - k.ry(), acc);
+        convolveRows(src, srcStride, width, dst, dstStride, k, 0, rows, acc);
     }
 }
 
 }  // namespace detail
 
-// One convolution pass over a padded plane of width x height (the kernel's radius of border on each
-// side): every inner pixel of dst (rows ry..height-ry-1, columns rx..width-rx-1) receives the response
-// of src around it; the border of dst is not touched. src and dst must not overlap. The sums are exact
-// (64-bit where 32 bits could overflow).
+// One convolution pass: src is a width x height plane that carries the kernel's radius of border on
+// each side; dst receives the (width - 2 rx) x (height - 2 ry) responses, row r of them at
+// dst + r * dstStride. Each response is the pixel type's conversion of trunc(sum / divisor + offset)
+// with the division in double; the sums are exact (64-bit where 32 bits could overflow). src and dst
+// must not overlap.
 template <typename T>
-void convolveInner(T const* src, T* dst, int width, int height, std::ptrdiff_t stride, IntegerKernel const& k) {
+void convolve(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
+              IntegerKernel const& k) {
     if constexpr (std::is_same_v<T, unsigned char>) {
-        if (detail::convolveBytesVector(src, dst, width, height, stride, k)) return;
+        if (detail::convolveBytesVector(src, srcStride, width, height, dst, dstStride, k)) return;
     }
-    detail::convolveInnerPlain(src, dst, width, height, stride, k);
+    detail::convolvePlain(src, srcStride, width, height, dst, dstStride, k);
 }
 
 }  // namespace quorvex

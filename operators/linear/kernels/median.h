@@ -7,13 +7,14 @@
 
 namespace quorvex {
 
-// One pass of the window median over a padded byte plane of width x height: every inner pixel of dst
-// (rows ry..height-ry-1, columns rx..width-rx-1) receives the value at index n/2 of the n sorted values
-// of the (2rx+1) x (2ry+1) window of src around it; the border of dst is not touched. A 256-bin
+// One pass of the window median: src is a width x height byte plane carrying a border of rx columns and
+// ry rows; dst receives, for each of its (width - 2rx) x (height - 2ry) pixels (row r at
+// dst + r * dstStride), the value at index n/2 of the n sorted values of the (2rx+1) x (2ry+1) window of
+// src around it. A 256-bin
 // histogram slides along each row, and the median is tracked by the count of values below it, so a
 // step costs 2(2ry+1) updates and a short walk whatever the window width.
-inline void medianPass(unsigned char const* src, unsigned char* dst, int width, int height, std::ptrdiff_t stride,
-                       int rx, int ry) {
+inline void medianPass(unsigned char const* src, std::ptrdiff_t stride, int width, int height, unsigned char* dst,
+                       std::ptrdiff_t dstStride, int rx, int ry) {
     int const innerWidth = width - 2 * rx;
     if (innerWidth <= 0 || height - 2 * ry <= 0) return;
     int const rows = 2 * ry + 1;
@@ -22,9 +23,9 @@ inline void medianPass(unsigned char const* src, unsigned char* dst, int width, 
     std::vector<std::int64_t> histogram(256);
     std::int64_t* const hist = histogram.data();
 
-    for (int y = ry; y < height - ry; ++y) {
-        unsigned char const* top = src + (y - ry) * stride;
-        unsigned char* out = dst + y * stride + rx;
+    for (int y = 0; y < height - 2 * ry; ++y) {
+        unsigned char const* top = src + y * stride;
+        unsigned char* out = dst + y * dstStride;
         std::fill(histogram.begin(), histogram.end(), 0);
         for (int i = 0; i < rows; ++i) {
             unsigned char const* row = top + i * stride;

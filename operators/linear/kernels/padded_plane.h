@@ -61,6 +61,8 @@ public:
     std::ptrdiff_t stride() const { return width_; }
     int rx() const { return rx_; }
     int ry() const { return ry_; }
+    // The first inner pixel: row ry, column rx.
+    T* inner() { return data() + static_cast<std::ptrdiff_t>(ry_) * width_ + rx_; }
     std::size_t size() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     void copyFrom(PaddedPlane const& other) { std::memcpy(data(), other.data(), size() * sizeof(T)); }

@@ -1,0 +1,141 @@
+// The linear filters as a host runs them (module loaded, operator created by display name, execute on
+// a bound byte image), beside the peer library's filters of the same window on the same image.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/imaging_operator_default.h"
+#include "foundation/lib_manager.h"
+#include "imagemodel/image.h"
+#include "linear/peer.h"
+
+using namespace quorvex;
+
+namespace linbench {
+
+#ifndef QV_BENCH_OPENCV
+bool runPeer(PeerFilter, std::vector<unsigned char> const&, std::vector<unsigned char>&, int) { return false; }
+#endif
+
+namespace {
+
+ImagingLibrary* library() {
+    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
+    return lib;
+}
+
+std::vector<unsigned char> const& randomBytes(int size) {
+    static std::map<int, std::vector<unsigned char>> cache;
+    auto& bytes = cache[size];
+    if (bytes.empty()) {
+        std::mt19937 rng(42);
+        std::uniform_int_distribution<int> dist(0, 255);
+        bytes.resize(static_cast<std::size_t>(size) * size);
+        for (auto& b : bytes) b = static_cast<unsigned char>(dist(rng));
+    }
+    return bytes;
+}
+
+struct Filter {
+    char const* displayName;
+    PeerFilter peer;
+};
+
+// Our windows: "Gaussian" with its defaults (a 13 x 13 kernel), the box filters at 11 x 11 (their
+// default), the binomial's 3 x 3.
+Filter const kFilters[] = {{"Gaussian", PeerFilter::Gaussian13},
+                           {"Average", PeerFilter::Box11},
+                           {"Median", PeerFilter::Median11},
+                           {"Binomial (Byte)", PeerFilter::Gaussian3}};
+
+void BM_Ours(benchmark::State& state) {
+    Filter const& f = kFilters[state.range(0)];
+    int const size = static_cast<int>(state.range(1));
+    ImagingOperator* op = nullptr;
+    if (!library() || !library()->createOperator(&op, f.displayName)) {
+        state.SkipWithError("module or operator missing");
+        return;
+    }
+    Image<unsigned char> in(1, size, size, 0), out;
+    std::vector<unsigned char> const& bytes = randomBytes(size);
+    std::copy(bytes.begin(), bytes.end(), in.channels[0]->data);
+    op->setInput("input image", &in);
+    op->setOutput("output image", &out);
+    for (auto _ : state) {
+        op->execute();
+        benchmark::DoNotOptimize(out.channels[0]->data);
+    }
+    op->setInput("input image", nullptr);
+    op->setOutput("output image", nullptr);
+    library()->releaseOperator(op);
+    state.SetLabel(f.displayName);
+}
+
+void BM_Peer(benchmark::State& state) {
+    Filter const& f = kFilters[state.range(0)];
+    int const size = static_cast<int>(state.range(1));
+    std::vector<unsigned char> const& in = randomBytes(size);
+    std::vector<unsigned char> out(in.size());
+    if (!runPeer(f.peer, in, out, size)) {
+        state.SkipWithError("built without the peer library");
+        return;
+    }
+    for (auto _ : state) {
+        runPeer(f.peer, in, out, size);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(f.displayName);
+}
+
+void arguments(benchmark::internal::Benchmark* b) {
+    for (int f = 0; f < 4; ++f)
+        for (int size : {512, 2048}) b->Args({f, size});
+    b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Ours)->Apply(arguments);
+BENCHMARK(BM_Peer)->Apply(arguments);
+
+// Console output as usual; the median time of every run is kept for the table of ratios.
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override {
+        for (Run const& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+}  // namespace linbench
+
+int main(int argc, char** argv) {
+    // Repetitions of ours and of the peer run interleaved, so that both see the same machine load.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    linbench::MedianKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    benchmark::Shutdown();
+    std::printf("\nours / peer (median times, one thread; target <= 2.0)\n");
+    for (int f = 0; f < 4; ++f)
+        for (int size : {512, 2048}) {
+            std::string const args = std::to_string(f) + "/" + std::to_string(size);
+            auto const ours = keeper.medians.find("BM_Ours/" + args), peer = keeper.medians.find("BM_Peer/" + args);
+            if (ours == keeper.medians.end() || peer == keeper.medians.end() || peer->second <= 0) continue;
+            std::printf("  %-18s %4dx%-4d  %8.3f ms / %8.3f ms = %5.2f\n", linbench::kFilters[f].displayName, size,
+                        size, ours->second, peer->second, ours->second / peer->second);
+        }
+    return 0;
+}
