@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,25 @@ std::vector<PortRow> const kBaseParameters = {
     {ClassParameter, TypeInt, "number of orientations", "minimal angle resolution of the filter"},
     {ClassParameter, TypeInt, "grid discretization", "filter iterations"},
     {ClassParameter, TypeOperatorList, "low-pass operator", "low-pass operator"}};
+
+TEST(LocalOrientation, CatalogueHoldsBothAtTheirPlaces) {
+    ImagingOperator** ops = nullptr;
+    int count = 0;
+    testing::internal::CaptureStdout();
+    library()->operators(&ops, &count);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(ops[i]->displayName().toUtf8());
+        library()->releaseOperator(ops[i]);
+    }
+    ::operator delete(ops);
+    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    ASSERT_LT(pos("Local Orientation"), static_cast<long>(names.size()));
+    EXPECT_LT(pos("Median"), pos("Local Orientation II"));
+    EXPECT_LT(pos("Local Orientation II"), pos("Local Orientation"));
+    EXPECT_LT(pos("Local Orientation"), pos("Simple Pixel Transformer"));
+}
 
 TEST(LocalOrientation, PortsDefaultsAndLowPassChoices) {
     auto op = create("Local Orientation");
@@ -315,6 +336,60 @@ TEST(LocalOrientation, ReadsOnlyPlaneZero) {
     EXPECT_EQ(pixels(a.orientation), pixels(b.orientation));
     EXPECT_EQ(pixels(a.coherence), pixels(b.coherence));
     EXPECT_EQ(b.orientation.numChannels(), 1);
+}
+
+// The whole run written out plainly for random images, with a 1 x 1 box so that the low-pass stage
+// keeps each cell's products: sampling, the formulas of the two maps and the block layout.
+TEST(LocalOrientation, MatchesAPlainReferenceOnRandomImages) {
+    auto op = create("Local Orientation");
+    setAverageBox(*op, 1, 1);
+    double const pi = 4.0 * std::atan(1.0);
+    std::mt19937 rng(3);
+    struct Case {
+        int w, h, grid, n;
+    };
+    for (Case c : {Case{23, 19, 2, 180}, Case{30, 31, 3, 8}, Case{16, 9, 1, 7}, Case{40, 12, 5, 255}}) {
+        setInt(*op, "grid discretization", c.grid);
+        setInt(*op, "number of orientations", c.n);
+        Bytes image = generate(c.w, c.h, [&](int, int) { return static_cast<int>(rng() % 256); });
+        Maps m = run(*op, image);
+        auto p = [&](int x, int y) { return int(image.channels[0]->data[y * c.w + x]); };
+        int const cw = c.w / c.grid, ch = c.h / c.grid;
+        int u = cw * c.grid, v = ch * c.grid;
+        if (u == c.w) --u;
+        if (v == c.h) --v;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                int const col = x / c.grid, row = y / c.grid;
+                int wantOrientation = 0, wantCoherence = 0;
+                if (col < cw && row < ch) {
+                    int const sx = 1 + col * c.grid, sy = 1 + row * c.grid;
+                    double a = 0, b = 0, xy = 0;
+                    if (sx < u && sy < v) {
+                        double const gx = 3 * (p(sx - 1, sy - 1) - p(sx + 1, sy - 1)) +
+                                          10 * (p(sx - 1, sy) - p(sx + 1, sy)) +
+                                          3 * (p(sx - 1, sy + 1) - p(sx + 1, sy + 1));
+                        double const gy = 3 * (p(sx - 1, sy - 1) - p(sx - 1, sy + 1)) +
+                                          10 * (p(sx, sy - 1) - p(sx, sy + 1)) +
+                                          3 * (p(sx + 1, sy - 1) - p(sx + 1, sy + 1));
+                        a = gx * gx, b = gy * gy, xy = gx * gy;
+                    }
+                    double const den = (a + b) * (a + b);
+                    double const q = den == 0 ? 0 : ((b - a) * (b - a) + 4 * xy * xy) / den;
+                    wantCoherence = q > 1 ? 255 : static_cast<int>(255 * q);
+                    double theta = 0.5 * std::atan2(2 * xy, b - a) * 180 / pi;
+                    if (theta < 0) theta += 360;
+                    if (theta > 180) theta -= 180;
+                    int bin = static_cast<int>(theta / (180.0 / c.n) + 0.5);
+                    if (bin > c.n - 1) bin = 0;
+                    wantOrientation = bin == 0 ? 1 : c.n - bin + 1;
+                }
+                ASSERT_EQ(m.orient(x, y), wantOrientation) << c.w << "x" << c.h << " g" << c.grid << " at " << x
+                                                           << "," << y;
+                ASSERT_EQ(m.coh(x, y), wantCoherence) << c.w << "x" << c.h << " g" << c.grid << " at " << x << ","
+                                                      << y;
+            }
+    }
 }
 
 // With a 1 x 1 box the low-pass keeps each cell's own products, so the sampling limits show.
@@ -546,17 +621,20 @@ TEST(LocalOrientationII, NeedsADerivativeChoice) {
     EXPECT_EQ(thrownCode([&] { op->execute(); }), -1);
 }
 
-// The derivative's integer kernel sums to zero, so a flat image responds with the offset alone.
+// A flat image responds with the offset alone (the derivative's weights sum to zero, the Laplacian's
+// to less than one divisor over 255), so every product is zero.
 TEST(LocalOrientationII, FlatImageHasNoCoherenceAndBinZero) {
-    auto op = create("Local Orientation II");
-    choose(*op, kDerivative, "Derivative of Gaussian");
-    for (int level : {0, 127, 128, 200, 255}) {
-        Bytes flat = generate(21, 17, [level](int, int) { return level; });
-        Maps m = run(*op, flat);
-        ASSERT_EQ(m.orientation.width(), 21);
-        ASSERT_EQ(m.coherence.height(), 17);
-        for (unsigned char v : pixels(m.coherence)) ASSERT_EQ(v, 0) << level;
-        for (unsigned char v : pixels(m.orientation)) ASSERT_EQ(v, 1) << level;
+    for (char const* derivative : {"Derivative of Gaussian", "Laplacian of Gaussian"}) {
+        auto op = create("Local Orientation II");
+        choose(*op, kDerivative, derivative);
+        for (int level : {0, 127, 128, 200, 255}) {
+            Bytes flat = generate(21, 17, [level](int, int) { return level; });
+            Maps m = run(*op, flat);
+            ASSERT_EQ(m.orientation.width(), 21);
+            ASSERT_EQ(m.coherence.height(), 17);
+            for (unsigned char v : pixels(m.coherence)) ASSERT_EQ(v, 0) << derivative << " " << level;
+            for (unsigned char v : pixels(m.orientation)) ASSERT_EQ(v, 1) << derivative << " " << level;
+        }
     }
 }
 
