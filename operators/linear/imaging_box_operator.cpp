@@ -47,9 +47,14 @@ void ImagingBoxOperator<T>::runBoxMean(BoxPorts const& ports) {
     ports.boxHeight->setValue(h);
     int const rx = w / 2, ry = h / 2, passes = ports.iterations;
     runFilter(ports, rx, ry, true, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
-        for (int pass = 0; pass < passes; ++pass)
+        if (passes <= 0) {
+            plane.copyInnerTo(target.data, target.width);
+            return;
+        }
+        for (int pass = 1; pass < passes; ++pass)
             boxMeanPass(plane.data(), plane.width(), plane.height(), plane.stride(), rx, ry);
-        plane.copyInnerTo(target.data, target.width);
+        boxMeanPass(plane.data(), plane.width(), plane.height(), plane.stride(), rx, ry, target.data,
+                    static_cast<std::ptrdiff_t>(target.width));
     });
 }
 

@@ -230,6 +230,8 @@ TEST(BoxFilters, MatchTheReferences) {
         {"Median", 4, 3, 2, 20, 9},  // a 5 x 3 window
         {"Median", 11, 11, 1, 3, 3},
         {"Median", 7, 1, 1, 30, 4},
+        {"Average", 301, 3, 1, 5, 4},  // beyond the vector path's 16-bit sums
+        {"Median", 301, 101, 1, 2, 2},
     };
     unsigned seed = 100;
     for (Case const& c : cases) {

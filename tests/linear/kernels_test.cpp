@@ -11,6 +11,7 @@
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
 #include "operators/linear/kernel_quantization.h"
+#include "operators/linear/kernels/box_mean.h"
 #include "operators/linear/kernels/convolution.h"
 #include "operators/linear/kernels/padded_plane.h"
 #include "operators/linear/log.h"
@@ -288,4 +289,44 @@ TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
     auto const expected =
         lintest::inner(lintest::convolvePass(lintest::pad(negative, d.rx(), d.ry()), asReference(d)), d.rx(), d.ry());
     EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px);
+}
+
+namespace {
+
+// Passes of the box mean over a padded copy, the last one into the output; `plain` forces the plain
+// row operations where the vector ones would be chosen.
+lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in, int rx, int ry, int passes,
+                                        bool plain) {
+    PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, rx, ry);
+    lintest::Plane<unsigned char> out{in.width, in.height, std::vector<unsigned char>(in.px.size())};
+    detail::PlainBoxRows<unsigned char, std::int32_t> rows;
+    for (int pass = 1; pass <= passes; ++pass) {
+        unsigned char* target = pass == passes ? out.px.data() : nullptr;
+        if (plain)
+            detail::boxMeanSweep<unsigned char, std::int32_t>(a.data(), a.width(), a.height(), a.stride(), rx, ry,
+                                                              target, in.width, rows);
+        else
+            boxMeanPass(a.data(), a.width(), a.height(), a.stride(), rx, ry, target, in.width);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(BoxMean, VectorAndPlainRowsMatchTheReference) {
+    struct Case {
+        int rx, ry, passes, width, height;
+    };
+    // Short windows are summed directly, long ones (and those beyond 16-bit sums) run along the row.
+    std::vector<Case> const cases = {{0, 0, 1, 5, 4},    {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},   {15, 2, 1, 70, 9},
+                                     {16, 7, 3, 50, 40}, {40, 3, 1, 100, 8},  {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290},
+                                     {7, 7, 1, 3, 2},    {20, 20, 1, 90, 80}, {30, 30, 2, 70, 70}};
+    // (Windows of 41 and 61 are among those whose single-precision quotients need the remainder fix.)
+    unsigned seed = 500;
+    for (Case const& c : cases) {
+        auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
+        auto const expected = lintest::boxMean(in, 2 * c.rx + 1, 2 * c.ry + 1, c.passes);
+        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px) << c.rx << "," << c.ry;
+        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry;
+    }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,85 +14,100 @@ namespace detail {
 // Windows up to this size keep byte sums, and quotient times window, inside 32 bits.
 constexpr int kMaxInt32ByteWindow = INT32_MAX / 256 - 1;
 
-// Truncating quotients of a row of sums by n (n >= 1). For byte sums the estimate in single precision
-// is within one of the quotient and the remainder test puts it right, so the loop vectorises.
+// Row operations of the box mean in plain loops, any integer pixel type; S holds every sum exactly.
 template <typename T, typename S>
-void divideRow(S const* sums, T* out, int count, S n) {
-    if constexpr (std::is_same_v<S, std::int32_t>) {
-        float const inverse = 1.0f / static_cast<float>(n);
-        for (int x = 0; x < count; ++x) {
-            std::int32_t const s = sums[x];
-            std::int32_t q = static_cast<std::int32_t>(static_cast<float>(s) * inverse);
-            std::int32_t const r = s - q * n;
-            q += (r >= n) - (r < 0);
-            out[x] = static_cast<T>(q);
-        }
-    } else {
-        for (int x = 0; x < count; ++x) out[x] = static_cast<T>(sums[x] / n);
-    }
-}
+struct PlainBoxRows {
+    std::vector<S> sums;
 
-template <typename T, typename S>
-void boxMeanPassWith(T* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry) {
-    int const w = 2 * rx + 1, h = 2 * ry + 1;
-    int const innerWidth = width - 2 * rx, innerHeight = height - 2 * ry;
-    if (innerWidth <= 0 || innerHeight <= 0) return;
-
-    std::vector<S> sums(static_cast<std::size_t>(std::max(innerWidth, width)));
-    // Horizontal: running sums along each row, written back once the row is done.
-    for (int y = 0; y < height; ++y) {
-        T* row = plane + y * stride;
+    // row[rx .. rx + count) = truncated mean of the w = 2rx + 1 pixels around each, from the old row.
+    void horizontal(T* row, int count, int w) {
+        sums.resize(static_cast<std::size_t>(count));
         S s = 0;
         for (int j = 0; j < w; ++j) s += row[j];
         sums[0] = s;
-        for (int x = 1; x < innerWidth; ++x) {
-            s += static_cast<S>(row[x + 2 * rx]) - static_cast<S>(row[x - 1]);
+        for (int x = 1; x < count; ++x) {
+            s += static_cast<S>(row[x + w - 1]) - static_cast<S>(row[x - 1]);
             sums[static_cast<std::size_t>(x)] = s;
         }
-        divideRow(sums.data(), row + rx, innerWidth, static_cast<S>(w));
+        divide(sums.data(), row + w / 2, count, w);
     }
+    static void add(S* col, T const* row, int count) {
+        for (int x = 0; x < count; ++x) col[x] += row[x];
+    }
+    static void subtract(S* col, T const* row, int count) {
+        for (int x = 0; x < count; ++x) col[x] -= row[x];
+    }
+    // Truncating quotients (C++ integer division truncates toward zero, as the mean does).
+    static void divide(S const* s, T* out, int count, int n) {
+        for (int x = 0; x < count; ++x) out[x] = static_cast<T>(s[x] / static_cast<S>(n));
+    }
+};
 
-    // Vertical: running column sums across the whole row. Row y is rewritten while rows up to y + ry are
-    // still needed in their old state, so the last ry + 1 old rows are kept in a ring.
-    std::vector<T> ring(static_cast<std::size_t>(ry + 1) * static_cast<std::size_t>(width));
+// One pass as a single sweep from the top row down: each row gets its horizontal mean, joins the
+// running column sums, and a row of vertical means is written as soon as its window is complete.
+// In place (target null), the vertical half rewrites every column of rows ry..height-ry-1, keeping
+// the last ry + 1 rows it replaced for the sums that still need them. With a target, only the inner
+// columns of those rows are needed and go to the target (the plane is left half-filtered).
+template <typename T, typename S, typename Rows>
+void boxMeanSweep(T* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry, T* target,
+                  std::ptrdiff_t targetStride, Rows& rows) {
+    int const w = 2 * rx + 1, h = 2 * ry + 1;
+    int const innerWidth = width - 2 * rx;
+    if (innerWidth <= 0 || height < h) return;
+    bool const inPlace = target == nullptr;
+    int const first = inPlace ? 0 : rx, count = inPlace ? width : innerWidth;
+    std::size_t const rowBytes = static_cast<std::size_t>(width) * sizeof(T);
+    std::vector<S> column(static_cast<std::size_t>(width), S(0));
+    std::vector<T> ring(inPlace ? static_cast<std::size_t>(ry + 1) * static_cast<std::size_t>(width) : 0);
     auto saved = [&](int y) { return ring.data() + static_cast<std::size_t>(y % (ry + 1)) * width; };
-    std::fill(sums.begin(), sums.begin() + width, S(0));
-    S* col = sums.data();
-    for (int i = 0; i < h; ++i) {
-        T const* row = plane + i * stride;
-        for (int x = 0; x < width; ++x) col[x] += row[x];
-    }
-    for (int y = ry; y < height - ry; ++y) {
-        T* row = plane + y * stride;
-        if (y > ry) {
-            T const* enter = plane + (y + ry) * stride;
-            T const* leave = y - ry - 1 >= ry ? saved(y - ry - 1) : plane + (y - ry - 1) * stride;
-            for (int x = 0; x < width; ++x) col[x] += static_cast<S>(enter[x]) - static_cast<S>(leave[x]);
+    S* col = column.data() + first;
+    for (int t = 0; t < height; ++t) {
+        T* row = plane + t * stride;
+        rows.horizontal(row, innerWidth, w);
+        rows.add(col, row + first, count);
+        if (t < h - 1) continue;
+        int const y = t - ry, leaving = t - h + 1;
+        if (inPlace) {
+            T* out = plane + y * stride;
+            std::memcpy(saved(y), out, rowBytes);
+            rows.divide(col, out, count, h);
+        } else {
+            rows.divide(col, target + (y - ry) * targetStride, count, h);
         }
-        std::memcpy(saved(y), row, static_cast<std::size_t>(width) * sizeof(T));
-        divideRow(col, row, width, static_cast<S>(h));
+        // Rows above ry are border rows that no vertical half rewrites.
+        T const* old = inPlace && leaving >= ry ? saved(leaving) : plane + leaving * stride;
+        rows.subtract(col, old + first, count);
     }
 }
 
+// The same row operations for bytes with 256-bit vectors, chosen at run time; sums in 16 bits, so
+// windows of at most 257 pixels. False when the processor lacks them.
+bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
+                        unsigned char* target, std::ptrdiff_t targetStride);
+
 }  // namespace detail
 
-// One pass of the box mean over a padded plane of width x height, in place. The horizontal half
-// replaces, in every row (border rows too), the columns rx..width-rx-1 by the truncated mean of the
-// 2rx+1 pixels around them; the vertical half then replaces, in every column (border columns too),
-// the rows ry..height-ry-1 by the truncated mean of the 2ry+1 pixels above and below. Each half reads
-// only values from before it. Sums are exact; cost per pixel does not depend on the window.
-// T is an integer pixel type.
+// One pass of the box mean over a padded plane of width x height. The horizontal half replaces, in every
+// row (border rows too), the columns rx..width-rx-1 by the truncated mean of the 2rx+1 pixels around
+// them; the vertical half then replaces, in every column (border columns too), the rows
+// ry..height-ry-1 by the truncated mean of the 2ry+1 pixels above and below. Each half reads only values
+// from before it. With target null the pass works in place; otherwise the plane's inner
+// (width - 2rx) x (height - 2ry) result goes to target (row r at target + r * targetStride) and the plane
+// is left in between. Sums are exact and the cost per pixel does not grow with the window.
 template <typename T>
-void boxMeanPass(T* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry) {
-    // 32-bit sums for bytes where they cannot overflow (they vectorise better), 64-bit otherwise.
+void boxMeanPass(T* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry, T* target = nullptr,
+                 std::ptrdiff_t targetStride = 0) {
     if constexpr (sizeof(T) == 1) {
+        if (detail::boxMeanBytesVector(plane, width, height, stride, rx, ry, target, targetStride)) return;
         if (2 * std::int64_t{rx} + 1 <= detail::kMaxInt32ByteWindow &&
             2 * std::int64_t{ry} + 1 <= detail::kMaxInt32ByteWindow) {
-            detail::boxMeanPassWith<T, std::int32_t>(plane, width, height, stride, rx, ry);
+            detail::PlainBoxRows<T, std::int32_t> rows;
+            detail::boxMeanSweep<T, std::int32_t>(plane, width, height, stride, rx, ry, target, targetStride, rows);
             return;
         }
     }
-    detail::boxMeanPassWith<T, std::int64_t>(plane, width, height, stride, rx, ry);
+    detail::PlainBoxRows<T, std::int64_t> rows;
+    detail::boxMeanSweep<T, std::int64_t>(plane, width, height, stride, rx, ry, target, targetStride, rows);
 }
 
 }  // namespace quorvex
