@@ -163,34 +163,32 @@ void ImagingOperatorDefault::deinstallAllProperties() {
     intern_->created.clear();
 }
 
+void ImagingOperatorDefault::install(int pclass, ObjectAllocator* allocator, WString const& name,
+                                     WString const& desc, int type, bool create) {
+    auto& list = pclass == ClassInput ? intern_->inputs : pclass == ClassOutput ? intern_->outputs : intern_->parameters;
+    list.emplace_back(this, allocator, name, desc, type, pclass, nullptr, WString());
+    if (!create) return;
+    Object* o = allocator->create();
+    // Through the virtual setter, so that every port of this key receives the new object.
+    if (pclass == ClassInput) setInput(name, o);
+    else if (pclass == ClassOutput) setOutput(name, o);
+    else setParameter(name, o);
+    intern_->created.push_back(o);
+}
+
 void ImagingOperatorDefault::installInput(ObjectAllocator* allocator, WString const& name, WString const& desc,
                                           int type, bool create) {
-    intern_->inputs.emplace_back(this, allocator, name, desc, type, ClassInput, nullptr, WString());
-    if (create) {
-        Object* o = allocator->create();
-        setInput(name, o);
-        intern_->created.push_back(o);
-    }
+    install(ClassInput, allocator, name, desc, type, create);
 }
 
 void ImagingOperatorDefault::installParameter(ObjectAllocator* allocator, WString const& name, WString const& desc,
                                               int type, bool create) {
-    intern_->parameters.emplace_back(this, allocator, name, desc, type, ClassParameter, nullptr, WString());
-    if (create) {
-        Object* o = allocator->create();
-        setParameter(name, o);
-        intern_->created.push_back(o);
-    }
+    install(ClassParameter, allocator, name, desc, type, create);
 }
 
 void ImagingOperatorDefault::installOutput(ObjectAllocator* allocator, WString const& name, WString const& desc,
                                            int type, bool create) {
-    intern_->outputs.emplace_back(this, allocator, name, desc, type, ClassOutput, nullptr, WString());
-    if (create) {
-        Object* o = allocator->create();
-        setOutput(name, o);
-        intern_->created.push_back(o);
-    }
+    install(ClassOutput, allocator, name, desc, type, create);
 }
 
 void ImagingOperatorDefault::installSelectableParameter(std::vector<Object*> choices, WString const& name,

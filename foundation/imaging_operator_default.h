@@ -72,6 +72,9 @@ protected:
     void installReal(WString const& name, WString const& desc, double value);
 
 private:
+    void install(int pclass, ObjectAllocator* allocator, WString const& name, WString const& desc, int type,
+                 bool create);
+
     ImagingOperatorDefaultIntern* intern_;
 };
 
