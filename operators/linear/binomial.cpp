@@ -18,9 +18,14 @@ void OperatorBinomial<T, K>::execute() {
     auto const ports = this->readPorts(false);
     int const passes = ports.iterations;
     this->runFilter(ports, 1, 1, false, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
-        for (int pass = 0; pass < passes; ++pass)
+        if (passes <= 0) {
+            plane.copyInnerTo(target.data, target.width);
+            return;
+        }
+        for (int pass = 1; pass < passes; ++pass)
             binomialPass(plane.data(), plane.width(), plane.height(), plane.stride());
-        plane.copyInnerTo(target.data, target.width);
+        binomialPass(plane.data(), plane.width(), plane.height(), plane.stride(), target.data,
+                     static_cast<std::ptrdiff_t>(target.width));
     });
 }
 
