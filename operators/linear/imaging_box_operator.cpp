@@ -43,9 +43,10 @@ void ImagingBoxOperator<T>::checkPaddedSize(Image<T> const& input, int rx, int r
 template <typename T>
 void ImagingBoxOperator<T>::runBoxMean(BoxPorts const& ports) {
     int const w = ports.boxWidth->value | 1, h = ports.boxHeight->value | 1;
+    int const rx = w / 2, ry = h / 2, passes = ports.iterations;
+    checkPaddedSize(*ports.input, rx, ry);  // a refused run leaves the parameters as they were
     ports.boxWidth->setValue(w);
     ports.boxHeight->setValue(h);
-    int const rx = w / 2, ry = h / 2, passes = ports.iterations;
     runFilter(ports, rx, ry, true, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
         if (passes <= 0) {
             plane.copyInnerTo(target.data, target.width);

@@ -414,8 +414,8 @@ TEST(LinearFilters, UnusableParametersAreParameterErrors) {
         {"Average Int (integer)", "box height", 0},
         {"Median", "box width", 0},
         {"Median", "box height", -1},
-        {"Average", "box width", INT_MAX},
-        {"Median", "box height", INT_MAX},  // padded plane beyond int
+        {"Average", "box width", INT_MAX - 1},  // made odd, but not written back
+        {"Median", "box height", INT_MAX},      // padded plane beyond int
         {"Gaussian", "sigma1", 0},
         {"Gaussian", "sigma2", -2},
         {"Gaussian", "sigma1", 1e6},
@@ -443,5 +443,8 @@ TEST(LinearFilters, UnusableParametersAreParameterErrors) {
         EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError);
         EXPECT_EQ(pixels(bytesOut), std::vector<unsigned char>{9});
         EXPECT_EQ(pixels(wordsOut), std::vector<int>{9});
+        if (c.value != 0.1) {
+            EXPECT_EQ(valueOf(op->parameter(c.key)), c.value);  // not rewritten
+        }
     }
 }
