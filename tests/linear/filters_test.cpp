@@ -126,17 +126,7 @@ TEST(LinearFilters, NamesCategoriesPortsAndDefaults) {
 }
 
 TEST(LinearFilters, CatalogueOrder) {
-    ImagingOperator** ops = nullptr;
-    int count = 0;
-    testing::internal::CaptureStdout();
-    library()->operators(&ops, &count);
-    testing::internal::GetCapturedStdout();
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(ops[i]->displayName().toUtf8());
-        library()->releaseOperator(ops[i]);
-    }
-    ::operator delete(ops);
+    std::vector<std::string> const names = catalogueNames();
     std::vector<std::string> const ours = {"Derivative of Gaussian",
                                            "Laplacian of Gaussian",
                                            "Laplacian of Gaussian IC",

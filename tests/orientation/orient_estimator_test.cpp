@@ -139,17 +139,7 @@ std::vector<PortRow> const kBaseParameters = {
     {ClassParameter, TypeOperatorList, "low-pass operator", "low-pass operator"}};
 
 TEST(LocalOrientation, CatalogueHoldsBothAtTheirPlaces) {
-    ImagingOperator** ops = nullptr;
-    int count = 0;
-    testing::internal::CaptureStdout();
-    library()->operators(&ops, &count);
-    testing::internal::GetCapturedStdout();
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(ops[i]->displayName().toUtf8());
-        library()->releaseOperator(ops[i]);
-    }
-    ::operator delete(ops);
+    std::vector<std::string> const names = catalogueNames();
     auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     ASSERT_LT(pos("Local Orientation"), static_cast<long>(names.size()));
     EXPECT_LT(pos("Median"), pos("Local Orientation II"));

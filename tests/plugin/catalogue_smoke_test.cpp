@@ -55,21 +55,6 @@ int run(ImagingOperator& op) {
     }
 }
 
-std::vector<std::string> catalogue() {
-    ImagingOperator** ops = nullptr;
-    int count = 0;
-    testing::internal::CaptureStdout();
-    library()->operators(&ops, &count);
-    testing::internal::GetCapturedStdout();
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(ops[i]->displayName().toUtf8());
-        library()->releaseOperator(ops[i]);
-    }
-    ::operator delete(ops);
-    return names;
-}
-
 }  // namespace
 
 class CatalogueSmoke : public testing::TestWithParam<std::string> {};
@@ -118,7 +103,7 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSmoke, testing::ValuesIn(catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSmoke, testing::ValuesIn(catalogueNames()),
                          [](testing::TestParamInfo<std::string> const& info) {
                              std::string id;
                              for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/imaging_operator_default.h"
@@ -48,6 +49,22 @@ inline OperatorPtr create(char const* displayName) {
         EXPECT_TRUE(lib->createOperator(&op, displayName)) << "no operator named " << displayName;
     }
     return OperatorPtr(op, Releaser{lib});
+}
+
+// The display names of the whole catalogue, in its order, as `operators` lists them.
+inline std::vector<std::string> catalogueNames() {
+    ImagingOperator** ops = nullptr;
+    int count = 0;
+    testing::internal::CaptureStdout();
+    library()->operators(&ops, &count);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(ops[i]->displayName().toUtf8());
+        library()->releaseOperator(ops[i]);
+    }
+    ::operator delete(ops);
+    return names;
 }
 
 // Writes into the value object the operator made for that parameter.
