@@ -18,10 +18,6 @@ using namespace quorvex;
 
 namespace linbench {
 
-#ifndef QV_BENCH_OPENCV
-bool runPeer(PeerFilter, std::vector<unsigned char> const&, std::vector<unsigned char>&, int) { return false; }
-#endif
-
 namespace {
 
 ImagingLibrary* library() {
@@ -76,21 +72,19 @@ void BM_Ours(benchmark::State& state) {
     state.SetLabel(f.displayName);
 }
 
+#ifdef QV_BENCH_OPENCV
 void BM_Peer(benchmark::State& state) {
     Filter const& f = kFilters[state.range(0)];
     int const size = static_cast<int>(state.range(1));
     std::vector<unsigned char> const& in = randomBytes(size);
     std::vector<unsigned char> out(in.size());
-    if (!runPeer(f.peer, in, out, size)) {
-        state.SkipWithError("built without the peer library");
-        return;
-    }
     for (auto _ : state) {
         runPeer(f.peer, in, out, size);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(f.displayName);
 }
+#endif
 
 void arguments(benchmark::internal::Benchmark* b) {
     for (int f = 0; f < 4; ++f)
@@ -99,7 +93,9 @@ void arguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Ours)->Apply(arguments);
+#ifdef QV_BENCH_OPENCV
 BENCHMARK(BM_Peer)->Apply(arguments);
+#endif
 
 // Console output as usual; the median time of every run is kept for the table of ratios.
 class MedianKeeper : public benchmark::ConsoleReporter {

@@ -5,7 +5,7 @@
 
 namespace linbench {
 
-bool runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int size) {
+void runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int size) {
     static bool const singleThread = [] {
         cv::setNumThreads(1);
         return true;
@@ -27,7 +27,6 @@ bool runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vecto
             cv::GaussianBlur(src, dst, cv::Size(3, 3), 0, 0, cv::BORDER_REFLECT);
             break;
     }
-    return true;
 }
 
 }  // namespace linbench

@@ -7,7 +7,7 @@ namespace linbench {
 // The filters of the peer library on a size x size byte plane, one thread.
 enum class PeerFilter { Gaussian13, Box11, Median11, Gaussian3 };
 
-// Runs one filter of the peer once; false when the benchmark was built without it.
-bool runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int size);
+// Runs one filter of the peer once (only built when the peer library is installed).
+void runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int size);
 
 }  // namespace linbench
