@@ -1,5 +1,3 @@
-// TEAM NOTE (temporary, the lead removes it): before writing or committing anything, read
-// /tmp/house_rules.txt and follow it (own build dir, commit only your files, naming rules).
 // The registration table: the catalogue's order. Every operator the module builds has one line here,
 // at its place in the catalogue.
 

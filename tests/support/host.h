@@ -1,8 +1,5 @@
 #pragma once
 
-// TEAM NOTE (temporary, the lead removes it): before writing or committing anything, read
-// /tmp/house_rules.txt and follow it (own build dir, commit only your files, naming rules).
-
 // A test host: binds the built plug-in module by path and drives operators as an application does.
 
 #include <gtest/gtest.h>
