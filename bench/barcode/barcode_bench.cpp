@@ -10,6 +10,7 @@
 
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
+#include "support/bench_host.h"
 #include "foundation/overlay_painter.h"
 #include "imagemodel/image.h"
 #include "tests/barcode/barcode_render.h"
@@ -19,10 +20,7 @@ using namespace barcode_test;
 
 namespace {
 
-ImagingLibrary* library() {
-    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
-    return lib;
-}
+using qvbench::library;
 
 struct Scene {
     Plane plane;

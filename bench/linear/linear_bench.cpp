@@ -11,6 +11,7 @@
 
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
+#include "support/bench_host.h"
 #include "imagemodel/image.h"
 #include "linear/peer.h"
 
@@ -20,10 +21,7 @@ namespace linbench {
 
 namespace {
 
-ImagingLibrary* library() {
-    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
-    return lib;
-}
+using qvbench::library;
 
 std::vector<unsigned char> const& randomBytes(int size) {
     static std::map<int, std::vector<unsigned char>> cache;

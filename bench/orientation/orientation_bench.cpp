@@ -12,6 +12,7 @@
 
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
+#include "support/bench_host.h"
 #include "imagemodel/image.h"
 
 using namespace quorvex;
@@ -20,10 +21,7 @@ namespace {
 
 constexpr double kMaxRatio = 20.0;
 
-ImagingLibrary* library() {
-    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
-    return lib;
-}
+using qvbench::library;
 
 // Concentric sinusoidal ridges of period 9: every orientation occurs.
 Image<unsigned char> ridges(int side) {
@@ -66,21 +64,14 @@ BENCHMARK(LocalOrientation)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 // Prints both times and their ratio after the table; fails when the ratio exceeds the bound.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> times;
-        void ReportRuns(std::vector<Run> const& runs) override {
-            for (Run const& r : runs)
-                if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    qvbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto const small = reporter.times.find("LocalOrientation/512");
-    auto const large = reporter.times.find("LocalOrientation/2048");
-    if (small == reporter.times.end() || large == reporter.times.end() || small->second <= 0.0) return 0;
-    double const ratio = large->second / small->second;
+    double const small = reporter.time("LocalOrientation/512");
+    double const large = reporter.time("LocalOrientation/2048");
+    if (small <= 0.0 || large <= 0.0) return 0;
+    double const ratio = large / small;
     std::printf("Local Orientation: 512x512 %.3f ms, 2048x2048 %.3f ms, ratio %.2f (pixels x16, bound %.0f)\n",
-                small->second, large->second, ratio, kMaxRatio);
+                small, large, ratio, kMaxRatio);
     return ratio <= kMaxRatio ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
+#include "support/bench_host.h"
 #include "imagemodel/image.h"
 #include "plugin/imaging_functor.h"
 
@@ -20,10 +21,7 @@ namespace {
 
 constexpr int kSide = 2048;
 
-ImagingLibrary* library() {
-    static ImagingLibrary* lib = LibManager::loadLibrary(QV_IMAGING_MODULE);
-    return lib;
-}
+using qvbench::library;
 
 Image<unsigned char> noise(unsigned seed) {
     Image<unsigned char> image(1, kSide, kSide, 0);
@@ -107,18 +105,12 @@ BENCHMARK(Add_PlainLoop)->Unit(benchmark::kMicrosecond);
 // Prints operator time over plain-loop time for each pair after the table.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    struct Collect : benchmark::ConsoleReporter {
-        std::map<std::string, double> times;
-        void ReportRuns(std::vector<Run> const& runs) override {
-            for (Run const& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
+    qvbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (char const* pair : {"Threshold", "Add"}) {
         std::string const name(pair);
-        double const op = reporter.times[name + "_Operator"];
-        double const plain = reporter.times[name + "_PlainLoop"];
+        double const op = reporter.time(name + "_Operator");
+        double const plain = reporter.time(name + "_PlainLoop");
         if (plain > 0) std::printf("%s: operator / plain loop = %.2f\n", pair, op / plain);
     }
     benchmark::Shutdown();
