@@ -22,11 +22,11 @@ std::vector<float> const& finger(unsigned seed) {
     static std::vector<float> cache[3];
     std::vector<float>& f = cache[seed % 3];
     if (f.empty()) {
-        fpgen::Finger spec;
-        spec.seed = seed;
-        spec.size = 320;
-        spec.iterations = 8;
-        f = fpgen::growRidges(spec);
+        fpgen::Finger pattern;
+        pattern.seed = seed;
+        pattern.size = 320;
+        pattern.iterations = 8;
+        f = fpgen::growRidges(pattern);
     }
     return f;
 }
