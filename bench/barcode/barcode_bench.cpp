@@ -34,7 +34,8 @@ Scene scene(std::string const& code, double module, double angle, int blurRadius
     s.code = code;
     s.module = module;
     s.angle = angle;
-    s.height = 14 * module;
+    // Printed proportions: EAN bars about 0.7 of the symbol's length, ITF bars about a quarter.
+    s.height = (isEan(code) ? 0.7 : 0.25) * symbolLength(s);
     s.cx = 320.3;
     s.cy = 240.4;
     drawSymbol(p, s);
