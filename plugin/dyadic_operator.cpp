@@ -38,16 +38,16 @@ void OperatorDyadicSimple<T>::execute() {
     if (out == nullptr) throw OutputError;
     if (second->width() != first->width() || second->height() != first->height()) throw ParameterError;
 
-    int const planes = first->numChannels();
+    int const planes = first->numChannels(), width = first->width(), height = first->height();
     if (second->numChannels() < planes) throw 0;  // the plane-index error, before the output changes
     WString const firstName = first->name();
-    writeResult(*out, out == first || out == second, planes, first->width(), first->height(),
-                [&](Image<T>& result) {
-                    for (int p = 0; p < planes; ++p)
-                        functor->applyPlane(first->channels[p]->data, second->channels[p]->data,
-                                            result.channels[p]->data,
-                                            static_cast<std::size_t>(first->channels[p]->size));
-                });
+    writeResult(*out, out == first || out == second, planes, width, height, [&](Image<T>& result) {
+        std::vector<T> zerosFirst, zerosSecond;
+        for (int p = 0; p < planes; ++p)
+            functor->applyPlane(planePixels(first->channels[p], width, height, zerosFirst),
+                                planePixels(second->channels[p], width, height, zerosSecond),
+                                result.channels[p]->data, static_cast<std::size_t>(result.channels[p]->size));
+    });
     setOutputName(out, functor->displayName() + WString("@"), firstName);
     stopWatch();
 }

@@ -14,8 +14,18 @@ template <typename T>
 bool hasGeometry(Image<T> const& image, int planes, int width, int height) {
     if (image.numChannels() != planes) return false;
     for (ImageChannel<T> const* c : image.channels)
-        if (c->width != width || c->height != height || c->data == nullptr) return false;
+        if (c == nullptr || c->width != width || c->height != height || c->data == nullptr) return false;
     return true;
+}
+
+// The pixels of one plane of an image of width x height. A plane that is missing, has no storage or
+// has another size (a host may size planes one by one) reads as zeros, as an image copy would hold
+// it, so that no loop runs past a plane's storage. `zeros` backs that case.
+template <typename T>
+T const* planePixels(ImageChannel<T> const* plane, int width, int height, std::vector<T>& zeros) {
+    if (plane && plane->hasPixels() && plane->width == width && plane->height == height) return plane->data;
+    zeros.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), T(0));
+    return zeros.data();
 }
 
 // Gives `out` the geometry of a result and hands it to `compute`, which writes every pixel.

@@ -24,11 +24,12 @@ void ImagingPixelOperator<T>::execute() {
     if (out == nullptr) throw OutputError;
 
     WString const inputName = in->name();
-    int const planes = in->numChannels();
-    writeResult(*out, out == in, planes, in->width(), in->height(), [&](Image<T>& result) {
+    int const planes = in->numChannels(), width = in->width(), height = in->height();
+    writeResult(*out, out == in, planes, width, height, [&](Image<T>& result) {
+        std::vector<T> zeros;
         for (int p = 0; p < planes; ++p)
-            functor->applyPlane(in->channels[p]->data, result.channels[p]->data,
-                                static_cast<std::size_t>(in->channels[p]->size));
+            functor->applyPlane(planePixels(in->channels[p], width, height, zeros), result.channels[p]->data,
+                                static_cast<std::size_t>(result.channels[p]->size));
     });
     setOutputName(out, functor->displayName() + WString("@"), inputName);
     stopWatch();

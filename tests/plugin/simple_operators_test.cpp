@@ -198,3 +198,47 @@ TEST(AutoContrast, RefusesOtherPlaneCounts) {
     op->setOutput("output image", nullptr);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::OutputError);
 }
+
+TEST(SimpleOperators, PlanesOfAnotherSizeOrWithoutStorageReadAsZeros) {
+    // A host can leave planes of an image unsized or size them apart; such a plane holds, for these
+    // operators, what an image copy would hold: zeros.
+    auto uneven = [] {
+        Byte image(2, 2, 2, 9);
+        image.channels[1]->resize(4, 4, 7);
+        return image;
+    };
+    auto unsized = [] {
+        Byte image(2, 2, 2, 9);
+        image.channels[1]->freeData();
+        return image;
+    };
+    struct Case {
+        char const* name;
+        Byte (*make)();
+    };
+    for (Case const& c : {Case{"uneven", +uneven}, Case{"unsized", +unsized}}) {
+        SCOPED_TRACE(c.name);
+        auto pixel = create("Simple Pixel Transformer");
+        choose(*pixel, "transform functor", "Invertor");
+        Byte in = c.make(), out;
+        pixel->setInput("input image", &in);
+        pixel->setOutput("output image", &out);
+        pixel->execute();
+        ASSERT_EQ(out.numChannels(), 2);
+        EXPECT_EQ(pixels(out, 0), (std::vector<unsigned char>(4, 246)));
+        EXPECT_EQ(pixels(out, 1), (std::vector<unsigned char>(4, 255)));
+
+        auto dyadic = create("Dyadic Simple Operator");
+        choose(*dyadic, "dyadic functor", "Add");
+        Byte other(2, 2, 2, 1), sum;
+        for (auto [first, second] : {std::pair{&in, &other}, std::pair{&other, &in}}) {
+            dyadic->setInput("first input image", first);
+            dyadic->setInput("second input image", second);
+            dyadic->setOutput("output image", &sum);
+            dyadic->execute();
+            ASSERT_EQ(sum.numChannels(), 2);
+            EXPECT_EQ(pixels(sum, 0), (std::vector<unsigned char>(4, 10)));
+            EXPECT_EQ(pixels(sum, 1), (std::vector<unsigned char>(4, 1)));
+        }
+    }
+}
