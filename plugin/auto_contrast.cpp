@@ -1,5 +1,7 @@
 #include "plugin/auto_contrast.h"
 
+#include <utility>
+
 #include "plugin/operator_support.h"
 #include "plugin/pixel_operator.h"
 
@@ -19,6 +21,8 @@ void OperatorAutoContrast<T>::execute() {
     auto* out = outputAs<Image<T>>("output image");
     if (in == nullptr || (in->numChannels() != 1 && in->numChannels() != 3)) throw InputError;
     if (out == nullptr) throw OutputError;
+    for (ImageChannel<T> const* c : in->channels)
+        if (c == nullptr) throw 0;  // the image model's plane error, as an image copy reports it
 
     WString const inputName = in->name();
     UEqualizerFunctor<T> equalizer;
@@ -47,7 +51,7 @@ void OperatorAutoContrast<T>::execute() {
             stretch(*plane.channels[0], &plane, &plane);
             result.channels[p]->copyData(*plane.channels[0]);
         }
-        *out = result;
+        *out = std::move(result);
     }
     setOutputName(out, createOutputPrefix(nullptr), inputName);
     stopWatch();

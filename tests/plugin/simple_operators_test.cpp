@@ -197,6 +197,22 @@ TEST(AutoContrast, RefusesOtherPlaneCounts) {
     op->setInput("input image", &in);
     op->setOutput("output image", nullptr);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::OutputError);
+
+    // A plane slot a host left empty is the image model's plane error, not a crash.
+    op->setOutput("output image", &out);
+    for (int planes : {1, 3}) {
+        Byte holed(planes, 2, 2, 1);
+        delete holed.channels.back();
+        holed.channels.back() = nullptr;
+        op->setInput("input image", &holed);
+        int code = -1;
+        try {
+            op->execute();
+        } catch (int e) {
+            code = e;
+        }
+        EXPECT_EQ(code, 0) << planes;
+    }
 }
 
 TEST(SimpleOperators, PlanesOfAnotherSizeOrWithoutStorageReadAsZeros) {
