@@ -12,7 +12,7 @@ namespace quorvex {
 // host can list it and set its few parameters; it has no inputs, outputs or work of its own.
 class ImagingFunctor : public Operator {
 public:
-    ImagingFunctor() : Operator(nullptr, "ImagingFunctor") {}
+    ImagingFunctor(Object* parent, WString const& name) : Operator(parent, name) {}
 
     OperatorProperty* parameter(int const&) override { return nullptr; }
     OperatorProperty* parameter(WString const&) override { return nullptr; }
@@ -34,6 +34,7 @@ public:
 template <typename T>
 class UnaryTransformFunctor : public ImagingFunctor {
 public:
+    UnaryTransformFunctor() : ImagingFunctor(nullptr, "ImagingFunctor") {}
     int category() override { return CategoryUnaryFunctor; }
     virtual T apply(T const& value) const = 0;
     // Maps a whole plane in one call, so that no virtual call is made per pixel.
@@ -43,6 +44,7 @@ public:
 template <typename T>
 class BinaryTransformFunctor : public ImagingFunctor {
 public:
+    BinaryTransformFunctor() : ImagingFunctor(nullptr, "ImagingFunctor") {}
     int category() override { return CategoryBinary; }
     virtual T apply(T const& first, T const& second) const = 0;
     virtual void applyPlane(T const* first, T const* second, T* out, std::size_t n) const = 0;

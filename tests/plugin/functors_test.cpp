@@ -72,6 +72,7 @@ TEST(UnaryFunctors, MapValuesAsTabled) {
         auto* f = offered<Unary>(*fresh, "transform functor", c.name);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->category(), CategoryUnaryFunctor);
+        EXPECT_EQ(f->name().toUtf8(), "ImagingFunctor");
         for (auto const& [key, value] : c.parameters) setFunctorParameter(*f, key, value);
         for (auto [in, expected] : c.map) {
             unsigned char const v = static_cast<unsigned char>(in);
@@ -140,6 +141,7 @@ TEST(BinaryFunctors, CombineValuesAsTabled) {
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->displayName() == c.name);  // offered in this order
         EXPECT_EQ(f->category(), CategoryBinary);
+        EXPECT_EQ(f->name().toUtf8(), "ImagingFunctor");
         for (auto [a, b, r] : c.map)
             EXPECT_EQ(f->apply(static_cast<unsigned char>(a), static_cast<unsigned char>(b)), r) << a << "," << b;
     }
