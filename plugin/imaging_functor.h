@@ -37,8 +37,18 @@ public:
     UnaryTransformFunctor() : ImagingFunctor(nullptr, "ImagingFunctor") {}
     int category() override { return CategoryUnaryFunctor; }
     virtual T apply(T const& value) const = 0;
-    // Maps a whole plane in one call, so that no virtual call is made per pixel.
-    virtual void applyPlane(T const* in, T* out, std::size_t n) const = 0;
+    // Maps a whole plane in one call. The functors of this library override it so that no virtual
+    // call is made per pixel; a functor that supplies only `apply` still works, through a table of
+    // its 256 results for bytes.
+    virtual void applyPlane(T const* in, T* out, std::size_t n) const {
+        if constexpr (sizeof(T) == 1) {
+            T table[256];
+            for (int v = 0; v < 256; ++v) table[v] = apply(static_cast<T>(v));
+            for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+        } else {
+            for (std::size_t i = 0; i < n; ++i) out[i] = apply(in[i]);
+        }
+    }
 };
 
 template <typename T>
@@ -47,7 +57,10 @@ public:
     BinaryTransformFunctor() : ImagingFunctor(nullptr, "ImagingFunctor") {}
     int category() override { return CategoryBinary; }
     virtual T apply(T const& first, T const& second) const = 0;
-    virtual void applyPlane(T const* first, T const* second, T* out, std::size_t n) const = 0;
+    // Overridden by the functors of this library; a functor that supplies only `apply` still works.
+    virtual void applyPlane(T const* first, T const* second, T* out, std::size_t n) const {
+        for (std::size_t i = 0; i < n; ++i) out[i] = apply(first[i], second[i]);
+    }
 };
 
 // Concrete unary functors supply `op()`, a small function object holding copies of their state, so

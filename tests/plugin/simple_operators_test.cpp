@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "plugin/imaging_functor.h"
 #include "support/host.h"
 
 using namespace qvtest;
@@ -90,6 +91,47 @@ TEST(SimplePixelTransformer, AcceptsHostImagesAndForeignFunctors) {
     op->execute();
     EXPECT_EQ(pixels(out), (std::vector<unsigned char>{0, 0, 255, 255}));
     EXPECT_EQ(out.name().toUtf8(), "Threshold Functor@");
+}
+
+namespace {
+
+// Functors a host writes itself, with no more than the functor interface asks for.
+class HostHalving : public UnaryTransformFunctor<unsigned char> {
+public:
+    WString displayName() override { return "Halving"; }
+    unsigned char apply(unsigned char const& v) const override { return static_cast<unsigned char>(v / 2); }
+};
+
+class HostFirstMinusSecond : public BinaryTransformFunctor<unsigned char> {
+public:
+    WString displayName() override { return "Minus"; }
+    unsigned char apply(unsigned char const& a, unsigned char const& b) const override {
+        return static_cast<unsigned char>(a > b ? a - b : 0);
+    }
+};
+
+}  // namespace
+
+TEST(SimpleOperators, AcceptFunctorsThatSupplyOnlyApply) {
+    Byte a = plane<unsigned char>(3, 1, {10, 101, 255}, "a"), b = plane<unsigned char>(3, 1, {4, 200, 5}), out;
+    HostHalving halving;
+    auto pixel = create("Simple Pixel Transformer");
+    pixel->setParameter("transform functor", &halving);
+    pixel->setInput("input image", &a);
+    pixel->setOutput("output image", &out);
+    pixel->execute();
+    EXPECT_EQ(pixels(out), (std::vector<unsigned char>{5, 50, 127}));
+    EXPECT_EQ(out.name().toUtf8(), "Halving@a");
+
+    HostFirstMinusSecond minus;
+    auto dyadic = create("Dyadic Simple Operator");
+    dyadic->setParameter("dyadic functor", &minus);
+    dyadic->setInput("first input image", &a);
+    dyadic->setInput("second input image", &b);
+    dyadic->setOutput("output image", &out);
+    dyadic->execute();
+    EXPECT_EQ(pixels(out), (std::vector<unsigned char>{6, 0, 250}));
+    EXPECT_EQ(out.name().toUtf8(), "Minus@a");
 }
 
 TEST(DyadicSimpleOperator, CombinesTwoImagesAndChecksSizes) {
