@@ -61,8 +61,13 @@ void extremeSmooth(std::vector<unsigned char>& d, unsigned char const* data, uns
         std::vector<int> nextOpposite;
         ext.reserve(d.size());
         nextOpposite.reserve(d.size());
-        // Walks settle far sooner than n passes on any profile tried; the bound only guards against a cycle.
-        for (int pass = 0; pass <= n; ++pass) {
+        // Walks repeat until one changes nothing; a flattening may move a level by a single step, so
+        // that can take more walks than there are samples. A walk depends on the samples alone, so a
+        // profile that came back to an earlier state would cycle for ever: the walks stop there
+        // (cycle detection by saving the state at power-of-two distances).
+        std::vector<unsigned char> saved;
+        std::size_t span = 1, sinceSaved = 0;
+        for (;;) {
             ext.clear();
             // Plateaus that run into the last sample do not count here.
             detail::findExtrema(d.data(), 0, n, n - 1, ext);
@@ -76,6 +81,12 @@ void extremeSmooth(std::vector<unsigned char>& d, unsigned char const* data, uns
                 return;
             }
             if (!changed) break;
+            if (d == saved) break;
+            if (++sinceSaved == span) {
+                saved = d;
+                span *= 2;
+                sinceSaved = 0;
+            }
         }
     } catch (std::bad_alloc const&) {
         std::cout << "An Memory-Exception in in extremeSmooth(): Code: " << 2 << std::endl;
@@ -121,7 +132,7 @@ std::vector<quorvex::Data1D<unsigned char>> BCRProfileEvaluator::findSegments(
     int const m = static_cast<int>(e.size());
     int minima = 0;
     for (auto const& x : e) minima += x.second == 1;
-    if (minima < minBars) return segments;
+    if (minima < minBars || m == 0) return segments;
 
     // e is taken as alternating; k steps over the minima.
     int const f = e[0].second == 2 ? 1 : 0;

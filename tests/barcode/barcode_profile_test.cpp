@@ -141,6 +141,9 @@ TEST(BarcodeProfile, SmoothingCases) {
         {{100, 90, 100, 20, 200}, 30, {100, 95, 95, 20, 200}},
         {{100, 90, 100, 20, 200}, 0, {100, 90, 100, 20, 200}},
         {{200, 190, 200, 195, 200, 40, 200}, 20, {200, 196, 196, 196, 196, 40, 200}},  // four walks
+        // Levels creep by one per walk: more walks than samples before nothing changes.
+        {{168, 126, 17, 221, 206, 61, 35}, 232, {168, 134, 134, 134, 134, 61, 35}},
+        {{0, 229, 83, 28, 199, 78, 243, 52}, 174, {0, 140, 140, 140, 140, 160, 160, 52}},
         {{7}, 255, {7}},
         {{}, 30, {}},
     };
@@ -245,6 +248,20 @@ TEST(BarcodeProfile, SegmentsHoldExactlyTheRequestedBars) {
             EXPECT_EQ(spans[s].y, c.spans[s].second);
             EXPECT_EQ(samplesOf(segments[s]),
                       std::vector<unsigned char>(d.begin() + spans[s].x, d.begin() + spans[s].y + 1));
+        }
+    }
+}
+
+TEST(BarcodeProfile, NoSegmentsWithoutExtrema) {
+    // A bar count of zero asks for nothing a profile lacks; flat and empty lines still hold no run.
+    std::vector<std::vector<unsigned char>> const lines = {{}, {90}, {90, 90, 90, 90}, {10, 20, 30, 40}};
+    for (auto const& line : lines) {
+        Data1D<unsigned char> const p = profileOf(line);
+        BCRProfileEvaluator evaluator(&p, 8);
+        for (int bars : {0, -1, 1}) {
+            std::vector<quorvex::Point2D<int>> spans;
+            EXPECT_TRUE(evaluator.findSegments(bars, spans).empty()) << line.size() << " " << bars;
+            EXPECT_TRUE(spans.empty());
         }
     }
 }
