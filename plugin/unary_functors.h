@@ -14,12 +14,16 @@ constexpr double cap() {
     return sizeof(T) == 1 ? 255.0 : 18446744073709551615.0;
 }
 
-template <typename T>
-T capped(double r) {
-    return static_cast<T>(r > cap<T>() ? cap<T>() : r);
+// A byte result that is not a number (a NaN exponent, say) is 0, as in every truncation to a pixel.
+inline unsigned char clampByte(double r) {
+    return static_cast<unsigned char>(!(r > 0.0) ? 0.0 : (r > 255.0 ? 255.0 : r));
 }
 
-inline unsigned char clampByte(double r) { return static_cast<unsigned char>(r < 0.0 ? 0.0 : (r > 255.0 ? 255.0 : r)); }
+template <typename T>
+T capped(double r) {
+    if constexpr (sizeof(T) == 1) return clampByte(r);
+    else return static_cast<T>(r > cap<T>() ? cap<T>() : r);
+}
 
 }  // namespace functor_detail
 

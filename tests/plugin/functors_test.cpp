@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plugin/imaging_functor.h"
 #include "support/host.h"
 
@@ -60,6 +62,7 @@ TEST(UnaryFunctors, MapValuesAsTabled) {
         {"Unary Pow Functor", {}, {{0, 1}, {200, 1}}},
         {"Unary Pow Functor", {{"pow factor", 2.0}}, {{15, 225}, {16, 255}}},
         {"Unary Pow Functor", {{"pow factor", -1.0}}, {{0, 255}, {2, 0}}},
+        {"Unary Pow Functor", {{"pow factor", std::nan("")}}, {{0, 0}, {1, 1}, {200, 0}}},
         {"SQRT-Functor", {}, {{255, 15}, {16, 4}, {0, 0}}},
         {"Quad-Functor", {}, {{16, 255}, {15, 225}}},
         {"Norm-Exponent Functor", {}, {{0, 0}, {1, 1}, {2, 3}, {3, 11}, {4, 31}, {5, 85}, {6, 234}, {7, 255}, {255, 255}}},
