@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "imagemodel/cpu_dispatch.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QV_AVX2_KERNELS 1
@@ -23,13 +25,7 @@ inline unsigned char displayByte(double x) {
 // multiple of its block and leaves the rest (from i on) to the plain loop, with identical results.
 namespace avx2 {
 
-inline bool available() {
-    static bool const has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
+inline bool available() { return simdAtLeast(SimdLevel::Avx2); }
 
 #define QV_AVX2 __attribute__((target("avx2"))) inline
 
