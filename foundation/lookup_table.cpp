@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quorvex {
 
@@ -11,9 +12,12 @@ struct LookupTable::Entries {
 
 namespace {
 
-// Built by the first live table, freed with the last one.
+// Built by the first live table, freed with the last one. Tables are made and destroyed on any
+// thread (every image holds one), so the count and the list change under one lock; a live table
+// keeps the list alive, so reading it needs no lock.
 Rgba (*gPalettes)[256] = nullptr;
 int gLiveTables = 0;
+std::mutex gPaletteLock;
 
 Rgba grey(double g) {
     int const v = static_cast<int>(g);
@@ -52,10 +56,13 @@ void buildPalettes() {
 }
 
 void acquirePalettes() {
-    if (gLiveTables++ == 0) buildPalettes();
+    std::lock_guard<std::mutex> const lock(gPaletteLock);
+    if (gLiveTables == 0) buildPalettes();
+    ++gLiveTables;  // after the build, so a failed build leaves no count behind
 }
 
 void releasePalettes() {
+    std::lock_guard<std::mutex> const lock(gPaletteLock);
     if (--gLiveTables == 0) {
         delete[] gPalettes;
         gPalettes = nullptr;

@@ -1,5 +1,6 @@
 #include "plugin/zerulo_lib.h"
 
+#include <mutex>
 #include <new>
 
 #include "imagemodel/image.h"
@@ -9,6 +10,7 @@ struct ZeruloLibIntern {
     quorvex::ImagingOperatorDB* catalogue = nullptr;
     quorvex::ObjectStorage* storage = nullptr;
     quorvex::LibInfo info;
+    std::mutex lock;  // a host may share one library object between threads
 };
 
 using namespace quorvex;
@@ -18,12 +20,30 @@ ZeruloLib::ZeruloLib() : d_(new ZeruloLibIntern) { d_->info.setLibName("velmora"
 // A catalogue or storage still present is the host's to release first.
 ZeruloLib::~ZeruloLib() { delete d_; }
 
+namespace {
+
+// The catalogue, made on first use; callers hold d.lock.
+ImagingOperatorDB& readyCatalogue(ZeruloLib& lib, ZeruloLibIntern& d) {
+    if (d.storage == nullptr) d.storage = new ObjectStorage;
+    if (d.catalogue == nullptr) d.catalogue = new ImagingOperatorDB(&lib);
+    return *d.catalogue;
+}
+
+// The catalogue's factories hold no state, so operators are made outside the lock.
+ImagingOperatorDB& sharedCatalogue(ZeruloLib& lib, ZeruloLibIntern& d) {
+    std::lock_guard<std::mutex> const held(d.lock);
+    return readyCatalogue(lib, d);
+}
+
+}  // namespace
+
 void ZeruloLib::init() {
-    if (d_->storage == nullptr) d_->storage = new ObjectStorage;
-    if (d_->catalogue == nullptr) d_->catalogue = new ImagingOperatorDB(this);
+    std::lock_guard<std::mutex> const held(d_->lock);
+    readyCatalogue(*this, *d_);
 }
 
 void ZeruloLib::release() {
+    std::lock_guard<std::mutex> const held(d_->lock);
     delete d_->storage;
     d_->storage = nullptr;
     delete d_->catalogue;
@@ -31,19 +51,12 @@ void ZeruloLib::release() {
 }
 
 bool ZeruloLib::createOperator(ImagingOperator** out, WString const& displayName) {
-    if (d_->catalogue == nullptr) init();
-    return d_->catalogue->createOperator(out, displayName);
+    return sharedCatalogue(*this, *d_).createOperator(out, displayName);
 }
 
-void ZeruloLib::releaseOperator(ImagingOperator* op) {
-    if (d_->catalogue == nullptr) init();
-    d_->catalogue->releaseOperator(op);
-}
+void ZeruloLib::releaseOperator(ImagingOperator* op) { sharedCatalogue(*this, *d_).releaseOperator(op); }
 
-void ZeruloLib::operators(ImagingOperator*** array, int* count) {
-    if (d_->catalogue == nullptr) init();
-    d_->catalogue->operators(array, count);
-}
+void ZeruloLib::operators(ImagingOperator*** array, int* count) { sharedCatalogue(*this, *d_).operators(array, count); }
 
 void ZeruloLib::createImage(AbstractImage** out, WString const& pixelTypeName) {
     *out = nullptr;

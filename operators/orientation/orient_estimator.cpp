@@ -101,23 +101,28 @@ void OperatorOrientEstimator<T>::execute() {
     Image<unsigned char>& input = *ports.input;
     int const width = input.width(), height = input.height(), grid = ports.grid;
     int const cellsX = width / grid, cellsY = height / grid;
-    // An input smaller than one cell (or without pixels) leaves no cell: int 1 from the image model.
-    Image<int> xx(1, cellsX, cellsY, 0), xy(1, cellsX, cellsY, 0), yy(1, cellsX, cellsY, 0);
+    // An input without pixels is the image model's size error, as in the sibling estimator.
+    if (width <= 0 || height <= 0) throw 1;
     ImageChannel<unsigned char> const& source = *input.channel(0);
-    sampleGradientProducts(source.data, width, height, source.width, grid, xx.channels[0]->data,
-                           yy.channels[0]->data, xy.channels[0]->data, cellsX);
-
-    smoothInPlace(*ports.lowPass, {&xx, &xy, &yy});
-
     std::size_t const cells = static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsY);
     std::vector<unsigned char> orientationCells(cells), coherenceCells(cells);
-    int const* a = xx.channels[0]->data;
-    int const* b = yy.channels[0]->data;
-    int const* x = xy.channels[0]->data;
-    OrientationBins const bins(ports.orientations);
-    encodeTensor(a, b, x, cellsX, cellsY, cellsX, orientationCells.data(), cellsX,
-                 [&bins](double A, double B, double X) { return bins.value(A, B, X); });
-    encodeTensor(a, b, x, cellsX, cellsY, cellsX, coherenceCells.data(), cellsX, coherenceByte);
+    // An input narrower or lower than one cell has no cell to sample: both maps are 0, the value
+    // of every uncovered pixel.
+    if (cells > 0) {
+        Image<int> xx(1, cellsX, cellsY, 0), xy(1, cellsX, cellsY, 0), yy(1, cellsX, cellsY, 0);
+        sampleGradientProducts(source.data, width, height, source.width, grid, xx.channels[0]->data,
+                               yy.channels[0]->data, xy.channels[0]->data, cellsX);
+
+        smoothInPlace(*ports.lowPass, {&xx, &xy, &yy});
+
+        int const* a = xx.channels[0]->data;
+        int const* b = yy.channels[0]->data;
+        int const* x = xy.channels[0]->data;
+        OrientationBins const bins(ports.orientations);
+        encodeTensor(a, b, x, cellsX, cellsY, cellsX, orientationCells.data(), cellsX,
+                     [&bins](double A, double B, double X) { return bins.value(A, B, X); });
+        encodeTensor(a, b, x, cellsX, cellsY, cellsX, coherenceCells.data(), cellsX, coherenceByte);
+    }
 
     // The input's pixels are no longer read, so an output may share its object.
     auto writeMap = [&](Image<unsigned char>& out, std::vector<unsigned char> const& values) {

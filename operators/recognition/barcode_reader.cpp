@@ -25,6 +25,7 @@ using quorvex::IntValue;
 using quorvex::WString;
 
 std::vector<Image<unsigned char>> BarcodeReader::imagePool;
+std::mutex BarcodeReader::imagePoolLock;
 
 namespace {
 
@@ -159,7 +160,10 @@ void normaliseBox(BarcodeCandidate& c) {
 
 }  // namespace
 
-BarcodeReader::~BarcodeReader() { imagePool.clear(); }
+BarcodeReader::~BarcodeReader() {
+    std::lock_guard<std::mutex> const lock(imagePoolLock);
+    imagePool.clear();
+}
 
 std::vector<BarcodeResult> BarcodeReader::mergeCandidates(std::vector<BarcodeCandidate> const& all) {
     return mergeBarcodeCandidates(all);
@@ -316,6 +320,7 @@ void BarcodeReader::preprocessImage(BarcodeReaderInput const& in, ImageChannel<u
     smooth.setName("smooth image");
     orientations.setName("orientation image");
     coherence.setName("coherence image");
+    std::lock_guard<std::mutex> const lock(imagePoolLock);
     imagePool.push_back(area);
     imagePool.push_back(orientations);
     imagePool.push_back(coherence);

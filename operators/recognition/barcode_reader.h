@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,7 @@ public:
     void preprocessImage(BarcodeReaderInput const& in, quorvex::ImageChannel<unsigned char>& work);
 
     // Intermediate images of the preprocessing, kept for inspection until the next reader dies.
+    // Readers on several threads share it: hold imagePoolLock while touching it.
     static std::vector<quorvex::Image<unsigned char>> imagePool;
+    static std::mutex imagePoolLock;
 };

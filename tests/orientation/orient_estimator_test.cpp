@@ -452,25 +452,44 @@ int thrownInt(std::function<void()> const& f) {
     return -1;
 }
 
-TEST(LocalOrientation, InputSmallerThanTheGridOrWithoutPixelsIsTheSizeError) {
+TEST(LocalOrientation, InputWithoutPixelsIsTheSizeError) {
     for (char const* name : {"Local Orientation", "Local Orientation II"}) {
         auto op = create(name);
         if (std::string(name) == "Local Orientation II") choose(*op, kDerivative, "Derivative of Gaussian");
-        setInt(*op, "grid discretization", 4);
         Maps m;
         Bytes empty;
         bind(*op, &empty, m);
         EXPECT_EQ(thrownInt([&] { op->execute(); }), 1) << name;
         expectUnbound(*op, kLowPass);
-        if (std::string(name) == "Local Orientation") {
-            for (auto [w, h] : {std::pair{3, 10}, std::pair{10, 3}}) {
-                Bytes small = generate(w, h, [](int x, int) { return x; });
-                op->setInput("input image", &small);
-                EXPECT_EQ(thrownInt([&] { op->execute(); }), 1) << w << "x" << h;
+    }
+}
+
+// Images narrower or lower than the grid, or than the smoothing window, are valid: no cell is
+// sampled, so both maps are the input's size and hold 0 as every uncovered pixel does.
+TEST(LocalOrientation, InputsSmallerThanTheGridOrTheWindowGiveFullSizeMaps) {
+    struct Case {
+        int w, h, grid;
+    };
+    Case const cases[] = {{1, 1, 2}, {1, 4000, 2}, {4000, 1, 2}, {3, 10, 4}, {10, 3, 4}, {4, 4, 4}, {5, 7, 2}};
+    for (char const* name : {"Local Orientation", "Local Orientation II"}) {
+        auto op = create(name);
+        if (std::string(name) == "Local Orientation II") choose(*op, kDerivative, "Derivative of Gaussian");
+        for (Case const& c : cases) {
+            setInt(*op, "grid discretization", c.grid);
+            Bytes input = generate(c.w, c.h, [](int x, int y) { return 10 * x + 3 * y; });
+            Maps m;
+            Bytes ramp = input;
+            bind(*op, &ramp, m);
+            ASSERT_NO_THROW(op->execute()) << name << " " << c.w << "x" << c.h;
+            for (Bytes const* map : {&m.orientation, &m.coherence}) {
+                ASSERT_EQ(map->numChannels(), 1);
+                EXPECT_EQ(map->width(), c.w);
+                EXPECT_EQ(map->height(), c.h);
             }
-            Bytes exact = generate(4, 4, [](int x, int) { return 10 * x; });
-            op->setInput("input image", &exact);
-            EXPECT_NO_THROW(op->execute());
+            if (std::string(name) == "Local Orientation" && (c.w < c.grid || c.h < c.grid)) {
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) ASSERT_EQ(m.orient(x, y) | m.coh(x, y), 0) << c.w << "x" << c.h;
+            }
         }
     }
 }
