@@ -3,32 +3,35 @@
 #include "dermalyn/fingerprint.h"
 #include "printmatch/bmp_reader.h"
 
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <utility>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kQuitKey = 'q';
+constexpr float kDefaultThreshold = 0.32f;
 
-// Set after a scanf: the rest of its line was typed before any later key.
-bool lineOpen = false;
-
-void skipOpenLine() {
-    if (!lineOpen) return;
-    lineOpen = false;
+// One line of standard input without its line end; false at end of input with nothing read.
+bool readLine(std::string& line) {
+    std::fflush(stdout);
+    line.clear();
     int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-    }
+    while ((c = std::getchar()) != EOF && c != '\n') line += char(c);
+    if (c == EOF && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
 }
 
 // One key: unechoed on a terminal, else the first character of the next line.
 // End of input counts as the quit key.
 int readKey() {
     std::fflush(stdout);
-    skipOpenLine();
     if (isatty(STDIN_FILENO)) {
         termios saved{};
         if (tcgetattr(STDIN_FILENO, &saved) == 0) {
@@ -42,28 +45,57 @@ int readKey() {
             return c == EOF ? kQuitKey : c;
         }
     }
-    int const first = std::getchar();
-    if (first == EOF) return kQuitKey;
-    int c = first;
-    while (c != '\n' && c != EOF) c = std::getchar();
-    return first;
+    std::string line;
+    if (!readLine(line)) return kQuitKey;
+    return line.empty() ? '\n' : (unsigned char)line[0];
 }
 
-// Reads a file name and opens it; exits as the dialogue requires when it cannot.
-std::FILE* openImage(char const* prompt, char* name, std::FILE* alreadyOpen) {
+// The status of a failed run: the length of its message, as far as a status can hold it, and
+// never 0, which would read as success.
+int failureStatus(int messageLength) { return messageLength < 1 ? 1 : messageLength > 255 ? 255 : messageLength; }
+
+// Reads a file name (the whole line, spaces included; empty lines are passed over) and opens it;
+// ends the program as the dialogue requires when it cannot.
+std::FILE* openImage(char const* prompt, std::string& name, std::FILE* alreadyOpen) {
     std::printf("%s", prompt);
-    std::fflush(stdout);
-    if (std::scanf("%1023s", name) != 1) {
-        if (alreadyOpen) std::fclose(alreadyOpen);
-        std::exit(kQuitKey);
-    }
-    lineOpen = true;
-    std::FILE* f = std::fopen(name, "rb");
+    do {
+        if (!readLine(name)) {
+            if (alreadyOpen) std::fclose(alreadyOpen);
+            std::exit(kQuitKey);
+        }
+    } while (name.empty());
+    std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) {
         if (alreadyOpen) std::fclose(alreadyOpen);
-        std::exit(std::printf("the file %s could not be opened!", name));
+        int const length = std::printf("the file %s could not be opened!", name.c_str());
+        std::fflush(stdout);
+        std::exit(failureStatus(length));
     }
     return f;
+}
+
+// The threshold line: empty or missing keeps the default; a value that is not a number or lies
+// outside [0, 1] keeps it too, and standard error says so (standard output carries the dialogue).
+float readThreshold() {
+    std::string line;
+    if (!readLine(line)) return kDefaultThreshold;
+    std::size_t const first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return kDefaultThreshold;
+    std::string const text = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    char* end = nullptr;
+    errno = 0;
+    float const value = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || errno == ERANGE) {
+        std::fprintf(stderr, "printmatch: the threshold \"%s\" is not a number; %.2f is used\n", text.c_str(),
+                     double(kDefaultThreshold));
+        return kDefaultThreshold;
+    }
+    if (!(value >= 0 && value <= 1)) {
+        std::fprintf(stderr, "printmatch: the threshold %s lies outside [0.0-1.0]; %.2f is used\n", text.c_str(),
+                     double(kDefaultThreshold));
+        return kDefaultThreshold;
+    }
+    return value;
 }
 
 struct Image {
@@ -79,8 +111,8 @@ struct Image {
 }  // namespace
 
 int main() {
-    static char firstName[1024];
-    static char secondName[1024];
+    std::string firstName;
+    std::string secondName;
 
     std::printf("press any key to start...\n");
     readKey();
@@ -88,21 +120,17 @@ int main() {
         std::FILE* first = openImage("first fingeprint image (in BMP-format): \n", firstName, nullptr);
         std::FILE* second = openImage("second fingeprint image (in BMP-format): \n", secondName, first);
 
-        float threshold = 0.32f;
         std::printf("Enter the matching threshold (default value = 0.32) [0.0-1.0]: ");
-        std::fflush(stdout);
-        float entered = 0;
-        if (std::scanf("%f", &entered) == 1 && !std::isnan(entered) && entered >= 0 && entered <= 1) threshold = entered;
-        lineOpen = true;
+        float const threshold = readThreshold();
 
-        {
+        try {
             Image a, b;
             a.result = readBitmap(first, &a.pixels, &a.width, &a.height);
             b.result = readBitmap(second, &b.pixels, &b.width, &b.height);
             bool readable = true;
-            for (auto const& [image, name] : {std::pair<Image const&, char const*>{a, firstName}, {b, secondName}})
+            for (auto const& [image, name] : {std::pair<Image const&, std::string const&>{a, firstName}, {b, secondName}})
                 if (!image.ok()) {
-                    std::printf("the file %s could not be read: %s\n", name, bitmapResultText(image.result));
+                    std::printf("the file %s could not be read: %s\n", name.c_str(), bitmapResultText(image.result));
                     readable = false;
                 }
             if (readable) {
@@ -119,6 +147,9 @@ int main() {
                 else
                     std::printf("The fingerprints are not identical. The matching threshold is %.3f\n", value);
             }
+        } catch (std::bad_alloc const&) {
+            std::printf("the files %s and %s could not be compared: not enough memory\n", firstName.c_str(),
+                        secondName.c_str());
         }
         std::fclose(first);
         std::fclose(second);

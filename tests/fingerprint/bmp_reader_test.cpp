@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -21,26 +22,46 @@ struct BmpBytes {
     }
 };
 
-// 8-bit file of the given size: palette entry i -> grey palette(i), pixel rows bottom-up,
-// each row's bytes being row * 16 + column (padding bytes 0xEE).
-BmpBytes makeBmp(int width, int height, unsigned char (*palette)(int) = nullptr) {
+// How a writer lays out an 8-bit file: the information header's size, the palette's length (0 writes
+// the count 0, which means 256 entries), a gap between palette and pixels, the row order, and the
+// pixel offset written in the header (-1: the true one).
+struct Layout {
+    std::uint32_t infoSize = 40;
+    int paletteEntries = 0;
+    int gap = 0;
+    bool topDown = false;
+    long long offset = -1;
+};
+
+// 8-bit file of the given size: palette entry i -> grey palette(i), pixels row * 16 + column
+// from the top row down (padding bytes 0xEE), stored in the order the layout asks.
+BmpBytes makeBmp(int width, int height, unsigned char (*palette)(int) = nullptr, Layout layout = {}) {
     int const stride = (width + 3) / 4 * 4;
+    int const entries = layout.paletteEntries == 0 ? 256 : layout.paletteEntries;
+    std::size_t const paletteAt = 14 + layout.infoSize;
+    std::size_t const pixelsAt = paletteAt + std::size_t(4 * entries + layout.gap);
     BmpBytes b;
-    b.bytes.assign(54 + 1024 + std::size_t(stride) * std::size_t(height), 0);
+    b.bytes.assign(pixelsAt + std::size_t(stride) * std::size_t(height), 0);
     b.bytes[0] = 'B';
     b.bytes[1] = 'M';
-    b.put32(14, 40);
+    b.put32(2, std::uint32_t(b.bytes.size()));
+    b.put32(10, layout.offset < 0 ? std::uint32_t(pixelsAt) : std::uint32_t(layout.offset));
+    b.put32(14, layout.infoSize);
     b.put32(18, std::uint32_t(width));
-    b.put32(22, std::uint32_t(height));
+    b.put32(22, std::uint32_t(layout.topDown ? -height : height));
     b.put16(26, 1);
     b.put16(28, 8);
-    for (int i = 0; i < 256; ++i) {
+    b.put32(46, std::uint32_t(layout.paletteEntries));
+    for (int i = 0; i < entries; ++i) {
         unsigned char const g = palette ? palette(i) : (unsigned char)i;
-        for (int c = 0; c < 3; ++c) b.bytes[54 + std::size_t(4 * i + c)] = g;
+        for (int c = 0; c < 3; ++c) b.bytes[paletteAt + std::size_t(4 * i + c)] = g;
     }
-    for (int fileRow = 0; fileRow < height; ++fileRow)
+    for (std::size_t i = paletteAt + std::size_t(4 * entries); i < pixelsAt; ++i) b.bytes[i] = 0x55;
+    for (int row = 0; row < height; ++row) {
+        int const fileRow = layout.topDown ? row : height - 1 - row;
         for (int x = 0; x < stride; ++x)
-            b.bytes[1078 + std::size_t(fileRow * stride + x)] = x < width ? (unsigned char)(fileRow * 16 + x) : 0xEE;
+            b.bytes[pixelsAt + std::size_t(fileRow * stride + x)] = x < width ? (unsigned char)(row * 16 + x) : 0xEE;
+    }
     return b;
 }
 
@@ -84,15 +105,14 @@ TEST(BmpReader, ThreeByTwoComesOutTopRowFirstWithoutPadding) {
     ASSERT_EQ(r.code, BitmapOk);
     EXPECT_EQ(r.width, 3);
     EXPECT_EQ(r.height, 2);
-    // File row 1 is the top row.
-    EXPECT_EQ(r.pixels, (std::vector<unsigned char>{16, 17, 18, 0, 1, 2}));
+    EXPECT_EQ(r.pixels, (std::vector<unsigned char>{0, 1, 2, 16, 17, 18}));
 }
 
 TEST(BmpReader, PixelsAreMappedThroughThePalette) {
     BmpBytes inverted = makeBmp(3, 2, [](int i) { return (unsigned char)(255 - i); });
     ReadResult r = read(inverted.bytes);
     ASSERT_EQ(r.code, BitmapOk);
-    EXPECT_EQ(r.pixels, (std::vector<unsigned char>{239, 238, 237, 255, 254, 253}));
+    EXPECT_EQ(r.pixels, (std::vector<unsigned char>{255, 254, 253, 239, 238, 237}));
 
     // A coloured entry gives its luminance: pure red, green and blue.
     BmpBytes colour = makeBmp(3, 1);
@@ -102,6 +122,40 @@ TEST(BmpReader, PixelsAreMappedThroughThePalette) {
     r = read(colour.bytes);
     ASSERT_EQ(r.code, BitmapOk);
     EXPECT_EQ(r.pixels, (std::vector<unsigned char>{77, 149, 29}));
+}
+
+// Layouts that common writers produce read to the same pixels as the plain one.
+TEST(BmpReader, HeaderKindsPaletteLengthsGapsAndRowOrdersGiveTheSamePixels) {
+    auto const inverted = [](int i) { return (unsigned char)(255 - i); };
+    ReadResult const plain = read(makeBmp(5, 3, inverted).bytes);
+    ASSERT_EQ(plain.code, BitmapOk);
+    struct Variant {
+        char const* what;
+        Layout layout;
+    };
+    Variant const variants[] = {
+        {"108-byte header", {108}},
+        {"124-byte header", {124}},
+        {"palette of 40 entries", {40, 40}},
+        {"full palette counted", {40, 256}},
+        {"gap before the pixels", {40, 0, 22}},
+        {"top-down rows", {40, 0, 0, true}},
+        {"everything at once", {124, 60, 7, true}},
+        {"offset left unset", {40, 0, 0, false, 0}},
+    };
+    for (Variant const& v : variants) {
+        ReadResult const r = read(makeBmp(5, 3, inverted, v.layout).bytes);
+        EXPECT_EQ(r.code, BitmapOk) << v.what;
+        EXPECT_EQ(r.width, 5) << v.what;
+        EXPECT_EQ(r.height, 3) << v.what;
+        EXPECT_EQ(r.pixels, plain.pixels) << v.what;
+    }
+    // Indices past a short palette have no colour: they read as black.
+    BmpBytes b = makeBmp(5, 3, inverted, {40, 16});
+    ReadResult const r = read(b.bytes);
+    ASSERT_EQ(r.code, BitmapOk);
+    EXPECT_EQ(r.pixels[0], 255);  // index 0
+    EXPECT_EQ(r.pixels[5], 0);    // index 16
 }
 
 struct Refusal {
@@ -130,7 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TwentyFourBit", [](BmpBytes& b) { b.put16(28, 24); }, BitmapUnsupported},
         Refusal{"RunLengthCoded", [](BmpBytes& b) { b.put32(30, 1); }, BitmapUnsupported},
         Refusal{"NegativeWidth", [](BmpBytes& b) { b.put32(18, std::uint32_t(-5)); }, BitmapNegativeSize},
-        Refusal{"NegativeHeight", [](BmpBytes& b) { b.put32(22, std::uint32_t(-4)); }, BitmapNegativeSize},
+        Refusal{"LowestHeight", [](BmpBytes& b) { b.put32(22, 0x80000000u); }, BitmapNegativeSize},
+        Refusal{"CoreHeader", [](BmpBytes& b) { b.put32(14, 12); }, BitmapUnknownHeader},
+        Refusal{"UnknownHeaderSize", [](BmpBytes& b) { b.put32(14, 64); }, BitmapUnknownHeader},
+        Refusal{"PaletteOfMoreThan256", [](BmpBytes& b) { b.put32(46, 257); }, BitmapInconsistentHeader},
+        Refusal{"PixelsInsideThePalette", [](BmpBytes& b) { b.put32(10, 600); }, BitmapInconsistentHeader},
+        Refusal{"PixelsBeyondTheFile", [](BmpBytes& b) { b.put32(10, 5000); }, BitmapSizeTooLarge},
         Refusal{"HugeSizes", [](BmpBytes& b) { b.put32(18, 0x7fffffff), b.put32(22, 0x7fffffff); }, BitmapSizeTooLarge},
         Refusal{"SizeBeyondFile", [](BmpBytes& b) { b.put32(22, 400); }, BitmapSizeTooLarge},
         Refusal{"Truncated", [](BmpBytes& b) { b.bytes.resize(b.bytes.size() - 3); }, BitmapSizeTooLarge},
@@ -158,6 +217,39 @@ TEST(BmpReader, ShortReadsOnAStream) {
     EXPECT_EQ(readThroughPipe(shortPixels).code, BitmapShortPixelData);
     std::vector<unsigned char> shortPalette(b.bytes.begin(), b.bytes.begin() + 54 + 500);
     EXPECT_EQ(readThroughPipe(shortPalette).code, BitmapShortPalette);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample prints are written the usual way (40-byte header, 256 entries, pixels at 1078, rows
+// bottom-up): they read exactly as that fixed layout decodes them.
+TEST(BmpReader, SamplePrintsReadAsTheirFixedLayoutDecodes) {
+    int read = 0;
+    for (int finger = 101; finger <= 105; ++finger)
+        for (int impression = 1; impression <= 8; ++impression) {
+            std::string const path =
+                std::string(QV_DATA_DIR) + "/fingerprints/" + std::to_string(finger) + "_" + std::to_string(impression) + ".bmp";
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) continue;
+            std::vector<unsigned char> bytes;
+            for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back((unsigned char)c);
+            std::rewind(f);
+            ReadResult const r = readFrom(f);
+            std::fclose(f);
+            ASSERT_EQ(r.code, BitmapOk) << path;
+            int const stride = (r.width + 3) / 4 * 4;
+            for (int y = 0; y < r.height; y += 7)
+                for (int x = 0; x < r.width; x += 5) {
+                    unsigned char const index = bytes[1078 + std::size_t((r.height - 1 - y) * stride + x)];
+                    unsigned char const* e = &bytes[54 + 4 * std::size_t(index)];
+                    auto const grey = (unsigned char)((29 * e[0] + 150 * e[1] + 77 * e[2] + 128) >> 8);
+                    ASSERT_EQ(r.pixels[std::size_t(y * r.width + x)], grey) << path << " at " << x << "," << y;
+                }
+            ++read;
+        }
+    if (read == 0) GTEST_SKIP() << "no sample prints at " << QV_DATA_DIR;
 }
 
 }  // namespace

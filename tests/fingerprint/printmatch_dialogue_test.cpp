@@ -28,7 +28,15 @@ std::string verdict(bool match, char const* threshold) {
 struct Outcome {
     std::string out;
     int status;
+    std::string err;
 };
+
+std::string contents(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 class PrintmatchDialogue : public ::testing::Test {
 protected:
@@ -53,14 +61,12 @@ protected:
     static std::string file(char const* name) { return (dir_ / name).string(); }
 
     static Outcome run(std::string const& input) {
-        fs::path const in = dir_ / "stdin.txt", out = dir_ / "stdout.txt";
+        fs::path const in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
         std::ofstream(in, std::ios::binary) << input;
-        std::string const cmd = std::string("'") + PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() + "'";
+        std::string const cmd = std::string("'") + PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() +
+                                "' 2> '" + err.string() + "'";
         int const raw = std::system(cmd.c_str());
-        std::ifstream o(out, std::ios::binary);
-        std::stringstream ss;
-        ss << o.rdbuf();
-        return {ss.str(), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+        return {contents(out), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(err)};
     }
 
     static inline fs::path dir_;
@@ -74,13 +80,39 @@ TEST_F(PrintmatchDialogue, ComparesAndQuitsWithStatus113) {
     EXPECT_EQ(r.status, 113);
 }
 
-TEST_F(PrintmatchDialogue, ThresholdOutsideTheRangeBecomesTheDefault) {
+TEST_F(PrintmatchDialogue, ThresholdThatIsEmptyUnreadableOrOutsideTheRangeIsTheDefault) {
     std::string const a = print(1);
-    for (char const* entered : {"1.5", "-0.1", "nan", "abc", "0.32"}) {
-        Outcome r = run("\n" + a + "\n" + a + "\n" + entered + "\nq\n");
-        EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(true, "0.320") + kNext) << entered;
-        EXPECT_EQ(r.status, 113) << entered;
+    struct Case {
+        char const* entered;
+        bool warned;
+    };
+    for (Case c : {Case{"1.5", true}, Case{"-0.1", true}, Case{"nan", true}, Case{"abc", true}, Case{"0.3x", true},
+                   Case{"", false}, Case{"   ", false}, Case{"0.32", false}, Case{" 0.32 ", false}}) {
+        Outcome r = run("\n" + a + "\n" + a + "\n" + c.entered + "\nq\n");
+        // The dialogue on standard output is the same whatever was typed; only standard error tells.
+        EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(true, "0.320") + kNext) << c.entered;
+        EXPECT_EQ(r.status, 113) << c.entered;
+        EXPECT_EQ(r.err.find("0.32 is used") != std::string::npos, c.warned) << c.entered << ": " << r.err;
     }
+}
+
+TEST_F(PrintmatchDialogue, FileNameIsTheWholeLine) {
+    // Spaces are part of the name, and a name longer than any fixed buffer is not cut.
+    fs::path const spaced = dir_ / "a print with spaces.bmp";
+    fs::copy_file(print(1), spaced, fs::copy_options::overwrite_existing);
+    fs::path deep = dir_;
+    while (deep.string().size() < 1100) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    fs::path const longName = deep / "print.bmp";
+    fs::copy_file(print(1), longName, fs::copy_options::overwrite_existing);
+    std::string input = "\n";
+    input += spaced.string();
+    input += "\n";
+    input += longName.string();
+    input += "\r\n0.5\nq\n";
+    Outcome r = run(input);
+    EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(true, "0.500") + kNext);
+    EXPECT_EQ(r.status, 113);
 }
 
 TEST_F(PrintmatchDialogue, EndOfInputEndsLikeQ) {
@@ -98,10 +130,20 @@ TEST_F(PrintmatchDialogue, MissingFileEndsWithTheMessageLengthAsStatus) {
     std::string const message = "the file " + missing + " could not be opened!";
     Outcome first = run("\n" + missing + "\n");
     EXPECT_EQ(first.out, kStart + kFirst + message);
-    EXPECT_EQ(first.status, int(message.size()) & 0xff);
+    EXPECT_EQ(first.status, int(message.size()));
     Outcome second = run("\n" + a + "\n" + missing + "\n");
     EXPECT_EQ(second.out, kStart + kFirst + kSecond + message);
-    EXPECT_EQ(second.status, int(message.size()) & 0xff);
+    EXPECT_EQ(second.status, int(message.size()));
+}
+
+TEST_F(PrintmatchDialogue, MissingFileNeverEndsWithStatusZero) {
+    // A message of 256 characters once gave status 0, the status of success.
+    std::string const prefix = "the file ", suffix = " could not be opened!";
+    std::string missing = file("m");
+    missing += std::string(256 - prefix.size() - suffix.size() - missing.size(), 'x');
+    Outcome r = run("\n" + missing + "\n");
+    EXPECT_EQ(r.out, kStart + kFirst + prefix + missing + suffix);
+    EXPECT_EQ(r.status, 255);
 }
 
 TEST_F(PrintmatchDialogue, UnreadableFileIsNamedAndNothingCompared) {
