@@ -43,18 +43,6 @@ void bindAll(ImagingOperator& op, Bound& bound, std::vector<unsigned char> const
         fill(op.output(i), [&](WString const& k, Object* o) { op.setOutput(k, o); });
 }
 
-// 0 on success, the ExceptionEnum code, or 100 + an image-model int.
-int run(ImagingOperator& op) {
-    try {
-        op.execute();
-        return 0;
-    } catch (ImagingOperator::ExceptionEnum e) {
-        return static_cast<int>(e);
-    } catch (int e) {
-        return 100 + e;
-    }
-}
-
 }  // namespace
 
 class CatalogueSmoke : public testing::TestWithParam<std::string> {};
@@ -73,9 +61,9 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
         ASSERT_NE(op, nullptr);
         Bound bound;
         bindAll(*op, bound, grey, s.w, s.h);
-        int const first = run(*op);
+        int const first = runCode(*op);
         EXPECT_TRUE(first == 0 || first >= 100) << "defaults gave error " << first;
-        EXPECT_EQ(run(*op), first) << "a second run differs";
+        EXPECT_EQ(runCode(*op), first) << "a second run differs";
 
         // Each port alone unbound: the run must refuse with the code of its list.
         struct List {
@@ -96,7 +84,7 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
                 WString const key = p->name();
                 Object* kept = p->object();
                 ((*op).*list.set)(key, nullptr);
-                EXPECT_EQ(run(*op), list.code) << "port " << key.toUtf8() << " unbound";
+                EXPECT_EQ(runCode(*op), list.code) << "port " << key.toUtf8() << " unbound";
                 ((*op).*list.set)(key, kept);
             }
         }
