@@ -42,7 +42,6 @@ void OperatorRingPatternGenerator<T>::execute() {
     float const k = static_cast<float>(frequency->value);
     writeResult(*out, false, 1, w, h, [&](Image<T>& result) {
         ImageChannel<T>& plane = *result.channels[0];
-        plane.fill(T(0));
         zonePlate(plane.data, plane.width, plane.height, plane.width, cx, cy, radius, k);
     });
     stopWatch();

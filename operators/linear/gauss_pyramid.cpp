@@ -1,6 +1,7 @@
 #include "operators/linear/gauss_pyramid.h"
 
-#include "operators/linear/binomial.h"
+#include <vector>
+
 #include "operators/linear/kernels/decimate.h"
 #include "plugin/operator_support.h"
 
@@ -31,16 +32,14 @@ void OperatorGaussPyramid<T>::execute() {
     int const planes = in->numChannels(), width = in->width(), height = in->height();
     WString const inputName = in->name();
     if (width > kSmallestReduced && height > kSmallestReduced) {
-        OperatorBinomial<T, int> binomial(library());
-        if (auto* iterations = binomial.template parameterAs<IntValue>("iterations")) iterations->setValue(1);
-        Image<T> smoothed;
-        runInto(binomial, in, smoothed, planes, width, height);
-        // The smoothed copy holds everything the level needs, so the output may be the input.
-        writeResult(*out, false, planes, width / 2, height / 2, [&](Image<T>& level) {
+        // One binomial pass and every second pixel of every second row, computed only where a
+        // pixel is kept.
+        std::vector<T> zeros;
+        writeResult(*out, out == in, planes, width / 2, height / 2, [&](Image<T>& level) {
             for (int p = 0; p < planes; ++p) {
                 ImageChannel<T>& target = *level.channels[static_cast<std::size_t>(p)];
-                takeEverySecond(smoothed.channels[static_cast<std::size_t>(p)]->data, width, target.data, target.width,
-                                target.height, target.width);
+                binomialDecimate(planePixels(in->channels[static_cast<std::size_t>(p)], width, height, zeros), width,
+                                 height, width, target.data, target.width);
             }
         });
     } else if (out != in) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -43,26 +44,40 @@ void radialCosine(T* plane, int width, int height, std::ptrdiff_t stride, int cx
 }
 
 // Zone plate: inside the radius `radius` about (cx, cy) the pixel is trunc(127 cos(d2 k / radius) + 128)
-// with d2 the squared distance, so the ring frequency grows with the radius; outside it keeps its
-// value. Centre, radius and k are single-precision quantities and the column term of d2 is rounded
-// to single precision, which fixes the last bits of the pattern. A radius of 0 or less draws nothing.
+// with d2 the squared distance, so the ring frequency grows with the radius; outside it is 0. Centre,
+// radius and k are single-precision quantities and the column term of d2 is rounded to single
+// precision, which fixes the last bits of the pattern. A radius of 0 or less gives a black plane.
+// When the centre lies exactly midway in a direction, the distances there mirror exactly about it,
+// so only half the columns (rows) are computed and the others copied.
 template <typename T>
 void zonePlate(T* plane, int width, int height, std::ptrdiff_t stride, float cx, float cy, float radius, float k) {
-    if (width < 1 || height < 1 || !(radius > 0.0f)) return;
+    if (width < 1 || height < 1) return;
+    if (!(radius > 0.0f)) {
+        for (int y = 0; y < height; ++y) std::fill_n(plane + y * stride, width, T(0));
+        return;
+    }
     double const r = radius, kk = k;
-    std::vector<double> dx2(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) {
+    bool const mirrorColumns = 2.0 * double(cx) == double(width) - 1.0;
+    bool const mirrorRows = 2.0 * double(cy) == double(height) - 1.0;
+    int const columns = mirrorColumns ? (width + 1) / 2 : width;
+    int const rows = mirrorRows ? (height + 1) / 2 : height;
+    std::vector<double> dx2(static_cast<std::size_t>(columns));
+    for (int x = 0; x < columns; ++x) {
         double const dx = double(x) - double(cx);
         dx2[static_cast<std::size_t>(x)] = static_cast<double>(static_cast<float>(dx * dx));
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < rows; ++y) {
         double const dy = double(y) - double(cy);
         double const dy2 = dy * dy;
         T* row = plane + y * stride;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < columns; ++x) {
             double const d2 = dy2 + dx2[static_cast<std::size_t>(x)];
-            if (std::sqrt(d2) <= r) row[x] = PixelTraits<T>::truncate(127.0 * std::cos(d2 * kk / r) + 128.0);
+            row[x] = std::sqrt(d2) <= r ? PixelTraits<T>::truncate(127.0 * std::cos(d2 * kk / r) + 128.0) : T(0);
         }
+        if (mirrorColumns)
+            for (int x = columns; x < width; ++x) row[x] = row[width - 1 - x];
+        if (mirrorRows && height - 1 - y != y)
+            std::memcpy(plane + (height - 1 - y) * stride, row, static_cast<std::size_t>(width) * sizeof(T));
     }
 }
 

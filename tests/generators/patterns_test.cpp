@@ -155,7 +155,7 @@ TEST(PatternGenerators, RadialCosineOfPeriodEight) {
 
 TEST(PatternGenerators, RingPatternAgainstItsFormula) {
     auto op = create("Ring Pattern Generator");
-    Byte out;
+    Byte out(1, 256, 256, 9);  // storage that fits is reused: every pixel must be written
     out.setName("rings");
     op->setOutput("ring image", &out);
     op->execute();
