@@ -81,3 +81,20 @@ private:
 };
 
 }  // namespace quorvex
+
+namespace quorvex {
+
+// Runs a sub-operator from `source` into `target` through its "input image" and "output image" and
+// unbinds both again, also on an exception. A result that has not planes x width x height pixels
+// throws ParameterError, so that no caller reads past it: a chosen operator may be any the host
+// supplies.
+template <typename T>
+void runInto(ImagingOperator& op, Image<T>* source, Image<T>& target, int planes, int width, int height) {
+    PortBindings bound(op);
+    bound.input("input image", source);
+    bound.output("output image", &target);
+    op.execute();
+    if (!hasGeometry(target, planes, width, height)) throw ImagingOperator::ParameterError;
+}
+
+}  // namespace quorvex

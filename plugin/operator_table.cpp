@@ -4,7 +4,10 @@
 #include "operators/linear/average.h"
 #include "operators/linear/average_int.h"
 #include "operators/linear/binomial.h"
+#include "operators/linear/dog.h"
+#include "operators/linear/frequence_equalizer.h"
 #include "operators/linear/gauss.h"
+#include "operators/linear/gauss_pyramid.h"
 #include "operators/linear/gauss_differential.h"
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
@@ -16,16 +19,26 @@
 #include "operators/recognition/fingerprint_matcher.h"
 #include "plugin/auto_contrast.h"
 #include "plugin/dyadic_operator.h"
+#include "plugin/hough.h"
 #include "plugin/operator_db.h"
 #include "plugin/pixel_operator.h"
+#include "plugin/ring_pattern_generator.h"
+#include "plugin/scale2.h"
+#include "plugin/vector_field_generator.h"
+#include "plugin/wave_generator_1d.h"
+#include "plugin/wave_generator_2d.h"
 
 namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorFrequenceEqualizer<unsigned char>>();
+    add<OperatorFrequenceEqualizer<int>>();
     add<OperatorGaussDifferential<unsigned char>>();
+    add<OperatorDoG<unsigned char>>();
     add<OperatorLoG<unsigned char>>();
     add<OperatorLoGIsotropic<unsigned char>>();
+    add<OperatorGaussPyramid<unsigned char>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
     add<OperatorBinomial<int, int>>();
@@ -37,6 +50,12 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorVectorFieldGenerator<unsigned char>>();
+    add<OperatorWaveGenerator1D<unsigned char>>();
+    add<OperatorWaveGenerator2D>();
+    add<OperatorRingPatternGenerator<unsigned char>>();
+    add<OperatorScale2<unsigned char>>();
+    add<OperatorHough<unsigned char>>();
     add<OperatorBarcode<unsigned char>>();
     add<OperatorFingerprintEncoder>();
     add<OperatorFingerprintMatcher>();

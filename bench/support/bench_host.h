@@ -35,4 +35,29 @@ private:
     std::map<std::string, double> times_;
 };
 
+// Console output as usual; the median time of every repeated benchmark is kept, by
+// "function/args", for a table of ratios after the run.
+class MedianKeeper : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override {
+        for (Run const& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+// Initialises the library with repetitions of different benchmarks interleaved, so that ours and a
+// peer see the same machine load. False when the command line holds unknown arguments.
+inline bool initializeInterleaved(int argc, char** argv) {
+    static std::vector<char*> args;  // the library may keep pointers into the command line
+    args.assign(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
 }  // namespace qvbench

@@ -30,7 +30,7 @@ Outcome runOnce(std::string const& name, std::vector<unsigned char> const& grey,
     if (!op) return outcome;
     Bound bound;
     bindAll(*op, bound, grey, w, h);
-    outcome.code = run(*op);
+    outcome.code = runCode(*op);
     for (int i = 0; i < op->numOutputs(); ++i) {
         auto* image = dynamic_cast<AbstractImage*>(op->output(i)->object());
         if (!image || image->numChannels() == 0 || image->width() <= 0 || image->height() <= 0) continue;

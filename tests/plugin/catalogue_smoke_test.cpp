@@ -27,9 +27,9 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
         ASSERT_NE(op, nullptr);
         Bound bound;
         bindAll(*op, bound, grey, s.w, s.h);
-        int const first = run(*op);
+        int const first = runCode(*op);
         EXPECT_TRUE(first == 0 || first >= 100) << "defaults gave error " << first;
-        EXPECT_EQ(run(*op), first) << "a second run differs";
+        EXPECT_EQ(runCode(*op), first) << "a second run differs";
 
         // Each port alone unbound: the run must refuse with the code of its list.
         struct List {
@@ -50,7 +50,7 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
                 WString const key = p->name();
                 Object* kept = p->object();
                 ((*op).*list.set)(key, nullptr);
-                EXPECT_EQ(run(*op), list.code) << "port " << key.toUtf8() << " unbound";
+                EXPECT_EQ(runCode(*op), list.code) << "port " << key.toUtf8() << " unbound";
                 ((*op).*list.set)(key, kept);
             }
         }

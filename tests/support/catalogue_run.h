@@ -40,16 +40,4 @@ inline void bindAll(ImagingOperator& op, Bound& bound, std::vector<unsigned char
         fill(op.output(i), [&](WString const& k, Object* o) { op.setOutput(k, o); });
 }
 
-// 0 on success, the ExceptionEnum code, or 100 + an image-model int.
-inline int run(ImagingOperator& op) {
-    try {
-        op.execute();
-        return 0;
-    } catch (ImagingOperator::ExceptionEnum e) {
-        return static_cast<int>(e);
-    } catch (int e) {
-        return 100 + e;
-    }
-}
-
 }  // namespace qvtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,28 @@ int thrownCode(F&& action) {
         return static_cast<int>(e);
     }
     return -1;
+}
+
+// 0 when a run succeeds, the ExceptionEnum code it throws, or 100 + an image-model int.
+inline int runCode(ImagingOperator& op) {
+    try {
+        op.execute();
+        return 0;
+    } catch (ImagingOperator::ExceptionEnum e) {
+        return static_cast<int>(e);
+    } catch (int e) {
+        return 100 + e;
+    }
+}
+
+// A byte image of `planes` planes of seeded random pixels.
+inline Image<unsigned char> noiseImage(int planes, int width, int height, unsigned seed, char const* name = "") {
+    Image<unsigned char> image(planes, width, height, 0);
+    std::mt19937 rng(seed);
+    for (int p = 0; p < planes; ++p)
+        for (int i = 0; i < width * height; ++i) image.channels[p]->data[i] = static_cast<unsigned char>(rng());
+    image.setName(WString(name));
+    return image;
 }
 
 }  // namespace qvtest
