@@ -18,26 +18,46 @@ namespace quorvex {
 // 0 is "no orientation", and a value v names the angle v - 1.
 inline unsigned directionAngle(unsigned orientation) { return orientation - 1u; }
 
-// The walk shared by every pass. pixel(p, offsets, angle, at) computes an oriented pixel from its
-// position p in the source, the ring offsets of its angle (outermost first) and its index in the maps.
+// Calls f with the ring count as a compile-time constant for the common kernel sizes (3 to 17), so
+// that the ring loop unrolls, and as a plain int otherwise.
+template <typename F>
+void withRingCount(int rings, F&& f) {
+    switch (rings) {
+        case 0: return f(std::integral_constant<int, 0>{});
+        case 1: return f(std::integral_constant<int, 1>{});
+        case 2: return f(std::integral_constant<int, 2>{});
+        case 3: return f(std::integral_constant<int, 3>{});
+        case 4: return f(std::integral_constant<int, 4>{});
+        case 5: return f(std::integral_constant<int, 5>{});
+        case 6: return f(std::integral_constant<int, 6>{});
+        case 7: return f(std::integral_constant<int, 7>{});
+        case 8: return f(std::integral_constant<int, 8>{});
+        default: return f(rings);
+    }
+}
+
+// The walk shared by every pass. pixel(p, offsets, angle, at, rings) computes an oriented pixel from
+// its position p in the source, the ring offsets of its angle (outermost first), its index in the
+// maps and the ring count.
 template <typename T, typename M, typename Pixel>
 void orientedPass(T const* src, std::ptrdiff_t srcStride, T* dst, std::ptrdiff_t dstStride, int width, int height,
                   M const* orientation, std::ptrdiff_t mapStride, DirectionTable const& table, Pixel&& pixel) {
-    int const rings = table.rings;
     std::ptrdiff_t const* const offsets = table.offsets.data();
-    for (int y = 0; y < height; ++y) {
-        T const* s = src + y * srcStride;
-        T* out = dst + y * dstStride;
-        M const* o = orientation + y * mapStride;
-        for (int x = 0; x < width; ++x) {
-            unsigned const d = directionAngle(static_cast<unsigned>(o[x]));
-            if (d >= static_cast<unsigned>(DirectionTable::kAngles)) {
-                out[x] = s[x];
-                continue;
+    withRingCount(table.rings, [&](auto rings) {
+        for (int y = 0; y < height; ++y) {
+            T const* s = src + y * srcStride;
+            T* out = dst + y * dstStride;
+            M const* o = orientation + y * mapStride;
+            for (int x = 0; x < width; ++x) {
+                unsigned const d = directionAngle(static_cast<unsigned>(o[x]));
+                if (d >= static_cast<unsigned>(DirectionTable::kAngles)) {
+                    out[x] = s[x];
+                    continue;
+                }
+                out[x] = pixel(s + x, offsets + static_cast<std::ptrdiff_t>(d) * rings, d, y * mapStride + x, rings);
             }
-            out[x] = pixel(s + x, offsets + static_cast<std::ptrdiff_t>(d) * rings, d, y * mapStride + x);
         }
-    }
+    });
 }
 
 // Smoothing along the orientation: the pixel and its ring partners weighted exp(-r^2 / 2), the
@@ -49,11 +69,10 @@ template <typename T, typename M>
 void ddsfPass(T const* src, std::ptrdiff_t srcStride, T* dst, std::ptrdiff_t dstStride, int width, int height,
               M const* orientation, std::ptrdiff_t mapStride, DirectionTable const& table) {
     static_assert(std::is_integral_v<T>, "pair sums are exact integers");
-    int const rings = table.rings;
     double const* const weights = table.weights.data();
     double const* const denominators = table.denominators.data();
     orientedPass(src, srcStride, dst, dstStride, width, height, orientation, mapStride, table,
-                 [=](T const* p, std::ptrdiff_t const* off, unsigned d, std::ptrdiff_t) {
+                 [=](T const* p, std::ptrdiff_t const* off, unsigned d, std::ptrdiff_t, auto rings) {
                      T const c = *p;
                      double const* w = weights + static_cast<std::ptrdiff_t>(d) * rings;
                      std::int64_t const twice = 2 * std::int64_t{c};
@@ -75,10 +94,9 @@ template <typename T, typename M, typename Formula>
 void crossMeanPass(T const* src, std::ptrdiff_t srcStride, T* dst, std::ptrdiff_t dstStride, int width, int height,
                    M const* orientation, std::ptrdiff_t mapStride, DirectionTable const& table, Formula&& formula) {
     static_assert(std::is_integral_v<T>, "the mean is an exact integer quotient");
-    int const rings = table.rings;
-    std::int64_t const count = 2 * std::int64_t{rings} + 1;
+    std::int64_t const count = 2 * std::int64_t{table.rings} + 1;
     orientedPass(src, srcStride, dst, dstStride, width, height, orientation, mapStride, table,
-                 [&](T const* p, std::ptrdiff_t const* off, unsigned, std::ptrdiff_t at) {
+                 [&](T const* p, std::ptrdiff_t const* off, unsigned, std::ptrdiff_t at, auto rings) {
                      int const c = *p;
                      std::int64_t sum = c;
                      for (int k = 0; k < rings; ++k) sum += std::int64_t{p[off[k]]} + std::int64_t{p[-off[k]]};
