@@ -278,12 +278,12 @@ TEST(Directional, FlatImagesAndRampsAreKept) {
         auto op = create(o.name);
         for (int kernel : {3, 5, 9, 15}) {
             setInt(*op, "kernel size", kernel);
-            // One column per angle; the coherence varies along the rows.
+            // One column per angle, every coherence level.
             Images im{filled(180, 4, 0), filled(180, 4, 0), filled(180, 4, 0), Bytes()};
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 180; ++x) {
                     put(im.orientation, x, y, x + 1);
-                    put(im.coherence, x, y, 1 + 85 * y);
+                    put(im.coherence, x, y, (x + 180 * y) % 256);
                 }
             for (int value = 0; value < 256; ++value) {
                 std::fill_n(im.input.channels[0]->data, 180 * 4, static_cast<unsigned char>(value));
