@@ -12,6 +12,10 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/orientation/adaptive_frequence_equalizer.h"
+#include "operators/orientation/adaptive_frequence_equalizer2.h"
+#include "operators/orientation/ddbf.h"
+#include "operators/orientation/ddsf.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
@@ -38,6 +42,10 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorDoG<unsigned char>>();
     add<OperatorLoG<unsigned char>>();
     add<OperatorLoGIsotropic<unsigned char>>();
+    add<OperatorAnisotropicFrequenceEqualizer<unsigned char>>();
+    add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
+    add<OperatorDDSF<unsigned char>>();
+    add<OperatorDDBF<unsigned char>>();
     add<OperatorGaussPyramid<unsigned char>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
