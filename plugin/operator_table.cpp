@@ -4,11 +4,19 @@
 #include "operators/linear/average.h"
 #include "operators/linear/average_int.h"
 #include "operators/linear/binomial.h"
+#include "operators/linear/gabor.h"
+#include "operators/linear/gabor_ic.h"
+#include "operators/linear/gabor_separable.h"
+#include "operators/linear/gabor_separable_isotropic.h"
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
+#include "operators/linear/gauss_filter_visualizer.h"
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/orientation/gauss_adaptive.h"
+#include "operators/orientation/gauss_adaptive2.h"
+#include "operators/orientation/gauss_anisotropic.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
@@ -26,6 +34,13 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorGaussDifferential<unsigned char>>();
     add<OperatorLoG<unsigned char>>();
     add<OperatorLoGIsotropic<unsigned char>>();
+    add<OperatorGaussAdaptive2<unsigned char>>();
+    add<OperatorGaussAdaptive<unsigned char>>();
+    add<OperatorGaussAnisotropic<unsigned char>>();
+    add<OperatorGabor<unsigned char>>();
+    add<OperatorGaborIC<unsigned char>>();
+    add<OperatorGaborSeparable>();
+    add<OperatorGaborSeparableIsotropic<unsigned char, int>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
     add<OperatorBinomial<int, int>>();
@@ -37,6 +52,7 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorGaussFilterVisualizer<unsigned char>>();
     add<OperatorBarcode<unsigned char>>();
     add<OperatorFingerprintEncoder>();
     add<OperatorFingerprintMatcher>();
