@@ -31,8 +31,8 @@ Bytes ridges(int side) {
     double const pi = 4.0 * std::atan(1.0), c = side / 2.0;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            image.channels[0]->data[y * side + x] =
-                static_cast<unsigned char>(std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
+            image.channels[0]->data[y * side + x] = static_cast<unsigned char>(
+                std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
     return image;
 }
 
@@ -157,7 +157,8 @@ GaborKernel const& gaborKernel() {
         for (int i = 0; i < choices->numSelectables(); ++i)
             if (dynamic_cast<Operator*>(choices->selectable(i))->displayName() == "Gabor")
                 visualizer->setParameter("filter kerne", choices->selectable(i));
-        for (char const* key : {"sigma1", "sigma2"}) visualizer->parameter(WString(key))->objectAs<RealValue>()->value = 2;
+        for (char const* key : {"sigma1", "sigma2"})
+            visualizer->parameter(WString(key))->objectAs<RealValue>()->value = 2;
         visualizer->parameter(WString("angle"))->objectAs<RealValue>()->value = 45;
         Bytes drawn;
         visualizer->setOutput("output image", &drawn);
@@ -219,8 +220,8 @@ int main(int argc, char** argv) {
         std::printf("%s:\n", scene(s).label);
         std::printf("  Adaptive Gaussian II    first run %8.2f ms, cached %7.2f ms\n", time("AdaptiveGaussianIIFirst"),
                     time("AdaptiveGaussianIICached"));
-        std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n", time("AdaptiveGaussianFastFirst"),
-                    time("AdaptiveGaussianFastCached"));
+        std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n",
+                    time("AdaptiveGaussianFastFirst"), time("AdaptiveGaussianFastCached"));
         double const ours = time("Gabor"), peer = time("GaborPeer");
         if (peer > 0)
             std::printf("  Gabor / peer filter2D   %7.3f ms / %7.3f ms = %5.2f (median, one thread; target <= 1.0)\n",

@@ -67,11 +67,11 @@ void OperatorGaussAdaptive2<T>::execute() {
     int const width = in.width(), height = in.height();
     WString const inputName = in.name();
     int const margin = std::max(cache.bank.maxWidth(), cache.bank.maxHeight()) / 2;
-    filterAdaptive(in, *images.output, in.numChannels(), margin, settings.iterations,
-                   [&](unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride) {
-                       convolveOriented(src, srcStride, dst, dstStride, width, height, maps.choice, cache.bank,
-                                        cache.offset);
-                   });
+    filterAdaptive(
+        in, *images.output, in.numChannels(), margin, settings.iterations,
+        [&](unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride) {
+            convolveOriented(src, srcStride, dst, dstStride, width, height, maps.choice, cache.bank, cache.offset);
+        });
     setOutputName(images.output, createOutputPrefix(nullptr), inputName);
     stopWatch();
 }

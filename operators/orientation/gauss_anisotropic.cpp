@@ -106,10 +106,11 @@ void OperatorGaussAnisotropic<T>::execute() {
     KernelCache const& cache = kernels(*function, settings, width + 2 * margin);
     maps.choice.levelOf = cache.levelOf.data();
     WString const inputName = in.name();
-    filterAdaptive(in, *images.output, 1, margin, settings.iterations,
-                   [&](unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride) {
-                       convolveOrientedSparse(src, srcStride, dst, dstStride, width, height, maps.choice, cache.bank);
-                   });
+    filterAdaptive(
+        in, *images.output, 1, margin, settings.iterations,
+        [&](unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride) {
+            convolveOrientedSparse(src, srcStride, dst, dstStride, width, height, maps.choice, cache.bank);
+        });
     images.output->setName(inputName);
     stopWatch();
 }

@@ -408,7 +408,10 @@ TEST(AdaptiveGaussianII, KeepsItsKernelsWhileNothingChanges) {
     EXPECT_FALSE(builds([&] { setInt(*op, "iterations", 2); }));
     EXPECT_TRUE(builds([&] { choose(*op, "filter kernel", "Derivative of Gaussian"); }));
     EXPECT_FALSE(builds([] {}));
-    EXPECT_TRUE(builds([&] { op->setParameter("anisotropic function", &counting); choose(*op, "filter kernel", "Gaussian"); }));
+    EXPECT_TRUE(builds([&] {
+        op->setParameter("anisotropic function", &counting);
+        choose(*op, "filter kernel", "Gaussian");
+    }));
     // The Gabor member keeps its "frequence": its kernels are built anew on every run.
     Object* gabor = choose(*op, "filter kernel", "Gabor");
     EXPECT_TRUE(builds([] {}));
@@ -495,7 +498,8 @@ TEST(AdaptiveGaussians, WorkInPlace) {
         auto op = create(name);
         if (op->parameter("filter kernel")) choose(*op, "filter kernel", "Gaussian");
         BytePlane const in = lintest::randomPlane<unsigned char>(13, 11, 90, 0, 255);
-        Maps maps{imageOf(orientationMap(13, 11, 180, 91)), imageOf(lintest::randomPlane<unsigned char>(13, 11, 92, 0, 255))};
+        Maps maps{imageOf(orientationMap(13, 11, 180, 91)),
+                  imageOf(lintest::randomPlane<unsigned char>(13, 11, 92, 0, 255))};
         Byte separate = imageOf(in, "self");
         Byte const expected = run(*op, separate, maps);
         Byte self = imageOf(in, "self");

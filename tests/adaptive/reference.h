@@ -33,7 +33,8 @@ inline std::vector<double> gaborReal(double s1, double s2, double angle, double 
     for (int y = -r; y <= r; ++y)
         for (int x = -r; x <= r; ++x) {
             double const u = x * std::cos(a) + y * std::sin(a), v = y * std::cos(a) - x * std::sin(a);
-            real.push_back(std::exp(-(u * u) / (2 * (s2 * s2)) - (v * v) / (2 * (s1 * s1))) * std::cos(2 * pi() * f * v));
+            real.push_back(std::exp(-(u * u) / (2 * (s2 * s2)) - (v * v) / (2 * (s1 * s1))) *
+                           std::cos(2 * pi() * f * v));
         }
     zeroMean(real);
     return real;
@@ -77,7 +78,8 @@ inline std::vector<int> byteTaps(std::vector<double> const& real) {
     std::vector<int> q;
     for (double v : real) {
         double const s = v * 126 / m;
-        q.push_back(static_cast<int>(static_cast<std::int8_t>(static_cast<int>(v >= 0 ? std::trunc(s + 0.5) : std::trunc(s - 0.5)))));
+        q.push_back(static_cast<int>(
+            static_cast<std::int8_t>(static_cast<int>(v >= 0 ? std::trunc(s + 0.5) : std::trunc(s - 0.5)))));
     }
     return q;
 }
@@ -130,14 +132,16 @@ inline Plane<unsigned char> gaborSeparableFixed(Plane<unsigned char> const& in) 
         for (int y = 0; y < h; ++y)
             for (int x = 20; x <= w - 21; ++x) {
                 float s = 0;
-                for (int i = -19; i <= 19; ++i) s += c[static_cast<std::size_t>(i + 19)] * static_cast<float>(in.at(x + i, y));
+                for (int i = -19; i <= 19; ++i)
+                    s += c[static_cast<std::size_t>(i + 19)] * static_cast<float>(in.at(x + i, y));
                 r[static_cast<std::size_t>(y * w + x)] = s;
             }
     if (w > 40 && h > 40)
         for (int y = 20; y <= h - 21; ++y)
             for (int x = 20; x <= w - 21; ++x) {
                 float s = 0;
-                for (int i = -19; i <= 19; ++i) s += g[static_cast<std::size_t>(i + 19)] * r[static_cast<std::size_t>((y + i) * w + x)];
+                for (int i = -19; i <= 19; ++i)
+                    s += g[static_cast<std::size_t>(i + 19)] * r[static_cast<std::size_t>((y + i) * w + x)];
                 v[static_cast<std::size_t>(y * w + x)] = s;
             }
     Plane<unsigned char> out{w, h, std::vector<unsigned char>(static_cast<std::size_t>(w * h), 0)};
@@ -151,7 +155,8 @@ inline Plane<unsigned char> gaborSeparableFixed(Plane<unsigned char> const& in) 
     if (mx == mn) return out;
     for (int y = 19; y <= h - 20; ++y)
         for (int x = 19; x <= w - 20; ++x)
-            out.at(x, y) = static_cast<unsigned char>(static_cast<int>((v[static_cast<std::size_t>(y * w + x)] - mn) * 255.0f / (mx - mn)));
+            out.at(x, y) = static_cast<unsigned char>(
+                static_cast<int>((v[static_cast<std::size_t>(y * w + x)] - mn) * 255.0f / (mx - mn)));
     return out;
 }
 

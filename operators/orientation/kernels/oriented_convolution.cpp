@@ -32,7 +32,8 @@ int KernelBank::add(int const* weights, int width, int height, int divisor) {
             sumAbs += std::abs(std::int64_t{w});
             fits16_ = fits16_ && w >= std::numeric_limits<std::int16_t>::min() &&
                       w <= std::numeric_limits<std::int16_t>::max();
-            narrowWeights_[e.narrowStart + static_cast<std::size_t>(r) * narrowPitch + c] = static_cast<std::int16_t>(w);
+            narrowWeights_[e.narrowStart + static_cast<std::size_t>(r) * narrowPitch + c] =
+                static_cast<std::int16_t>(w);
         }
     entries_.push_back(e);
     maxWidth_ = std::max(maxWidth_, width);
