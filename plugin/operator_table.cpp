@@ -6,9 +6,14 @@
 #include "operators/linear/binomial.h"
 #include "operators/linear/dog.h"
 #include "operators/linear/frequence_equalizer.h"
+#include "operators/linear/gabor.h"
+#include "operators/linear/gabor_ic.h"
+#include "operators/linear/gabor_separable.h"
+#include "operators/linear/gabor_separable_isotropic.h"
 #include "operators/linear/gauss.h"
-#include "operators/linear/gauss_pyramid.h"
 #include "operators/linear/gauss_differential.h"
+#include "operators/linear/gauss_filter_visualizer.h"
+#include "operators/linear/gauss_pyramid.h"
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
@@ -16,6 +21,9 @@
 #include "operators/orientation/adaptive_frequence_equalizer2.h"
 #include "operators/orientation/ddbf.h"
 #include "operators/orientation/ddsf.h"
+#include "operators/orientation/gauss_adaptive.h"
+#include "operators/orientation/gauss_adaptive2.h"
+#include "operators/orientation/gauss_anisotropic.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
@@ -46,6 +54,13 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
     add<OperatorDDSF<unsigned char>>();
     add<OperatorDDBF<unsigned char>>();
+    add<OperatorGaussAdaptive2<unsigned char>>();
+    add<OperatorGaussAdaptive<unsigned char>>();
+    add<OperatorGaussAnisotropic<unsigned char>>();
+    add<OperatorGabor<unsigned char>>();
+    add<OperatorGaborIC<unsigned char>>();
+    add<OperatorGaborSeparable>();
+    add<OperatorGaborSeparableIsotropic<unsigned char, int>>();
     add<OperatorGaussPyramid<unsigned char>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
@@ -59,6 +74,7 @@ void ImagingOperatorDB::registerOperators() {
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
     add<OperatorVectorFieldGenerator<unsigned char>>();
+    add<OperatorGaussFilterVisualizer<unsigned char>>();
     add<OperatorWaveGenerator1D<unsigned char>>();
     add<OperatorWaveGenerator2D>();
     add<OperatorRingPatternGenerator<unsigned char>>();
