@@ -9,6 +9,10 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/morphology/close_half_plane.h"
+#include "operators/morphology/convex_hull.h"
+#include "operators/morphology/labeling.h"
+#include "operators/morphology/skeletonizer.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
@@ -23,6 +27,8 @@ namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorConvexHull<unsigned char>>();
+    add<OperatorCloseHalfPlane<unsigned char>>();
     add<OperatorGaussDifferential<unsigned char>>();
     add<OperatorLoG<unsigned char>>();
     add<OperatorLoGIsotropic<unsigned char>>();
@@ -37,6 +43,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorSkeletonizer<unsigned char>>();
+    add<OperatorLabeling<unsigned char>>();
     add<OperatorBarcode<unsigned char>>();
     add<OperatorFingerprintEncoder>();
     add<OperatorFingerprintMatcher>();
