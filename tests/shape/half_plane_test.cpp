@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "shape/reference.h"
+#include "imagemodel/test_support.h"
+#include "shape/fixtures.h"
 #include "support/host.h"
 
 using namespace qvtest;
@@ -236,13 +237,7 @@ TEST(HalfPlane, RefusesWhatHasNoDirectionOrNoImage) {
         op->setOutput("output image", &out);
         EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::InputError);
         op->setInput("input image", &empty);
-        int code = -1;
-        try {
-            op->execute();
-        } catch (int e) {
-            code = e;
-        }
-        EXPECT_EQ(code, 0) << "an input without planes is the image model's plane error";
+        EXPECT_EQ(thrownInt([&] { op->execute(); }), 0) << "no plane: the image model's error";
         Bytes in(1, 3, 3, 1);
         op->setInput("input image", &in);
         op->setOutput("output image", nullptr);
