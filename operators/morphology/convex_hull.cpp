@@ -1,6 +1,5 @@
 #include "operators/morphology/convex_hull.h"
 
-#include <limits>
 #include <vector>
 
 #include "operators/morphology/kernels/half_plane.h"
@@ -34,7 +33,7 @@ void OperatorConvexHull<T>::execute() {
     int const width = in->width(), height = in->height();
     WString const inputName = in->name();
     // The minimum is folded into one image as the closings come, instead of keeping one per direction.
-    Image<T> hull(1, width, height, std::numeric_limits<T>::max());
+    Image<T> hull(1, width, height, T(0));
     std::vector<T> zeros;
     morphologicalConvexHull(planePixels(plane, width, height, zeros), width, height, width, orientations->value,
                             hull.channels[0]->data, width);

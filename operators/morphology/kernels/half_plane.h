@@ -99,6 +99,71 @@ inline HalfPlaneLines halfPlaneLines(int width, int height, int dx, int dy) {
     return lines;
 }
 
+// dst (height x width) becomes the transpose of src (width x height), in tiles that stay in cache.
+template <typename T>
+void transposePlane(T const* src, int width, int height, std::ptrdiff_t srcStride, T* dst, std::ptrdiff_t dstStride) {
+    constexpr int kTile = 32;
+    for (int y0 = 0; y0 < height; y0 += kTile)
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            int const y1 = std::min(y0 + kTile, height), x1 = std::min(x0 + kTile, width);
+            for (int x = x0; x < x1; ++x)
+                for (int y = y0; y < y1; ++y) dst[x * dstStride + y] = src[y * srcStride + x];
+        }
+}
+
+// Lowers dst to the closing by the lines x + shift[y] (0 .. count - 1) of a plane: each pixel takes
+// the lower of the largest value on its line and all lines before it, and on its line and all lines
+// after it. Both passes walk rows, so the line of consecutive pixels is consecutive too.
+template <typename T>
+void foldShiftedLines(T const* src, int width, int height, std::ptrdiff_t srcStride, std::vector<int> const& shift,
+                      int count, T* dst, std::ptrdiff_t dstStride) {
+    std::vector<T> closed(static_cast<std::size_t>(count), std::numeric_limits<T>::lowest());
+    for (int y = 0; y < height; ++y) {
+        T const* row = src + y * srcStride;
+        T* peak = closed.data() + shift[static_cast<std::size_t>(y)];
+        for (int x = 0; x < width; ++x) peak[x] = std::max(peak[x], row[x]);
+    }
+    std::vector<T> upTo(closed.size());
+    T ahead = std::numeric_limits<T>::lowest();
+    for (std::size_t k = 0; k < closed.size(); ++k) upTo[k] = ahead = std::max(ahead, closed[k]);
+    T behind = std::numeric_limits<T>::lowest();
+    for (std::size_t k = closed.size(); k-- > 0;) {
+        behind = std::max(behind, closed[k]);
+        closed[k] = std::min(upTo[k], behind);
+    }
+    for (int y = 0; y < height; ++y) {
+        T* out = dst + y * dstStride;
+        T const* value = closed.data() + shift[static_cast<std::size_t>(y)];
+        for (int x = 0; x < width; ++x) out[x] = std::min(out[x], value[x]);
+    }
+}
+
+// Flat lines (one pixel per column) are steep lines of the transposed plane: the closing works on a
+// transposed copy of the source and lowers a transposed accumulator, so every pass walks rows.
+template <typename T>
+struct TransposedPlanes {
+    int width, height;  // of the transposed planes: the source's height and width
+    std::vector<T> source, result;
+    TransposedPlanes(T const* src, int srcWidth, int srcHeight, std::ptrdiff_t srcStride)
+        : width(srcHeight),
+          height(srcWidth),
+          source(static_cast<std::size_t>(srcWidth) * static_cast<std::size_t>(srcHeight)),
+          result(source.size(), std::numeric_limits<T>::max()) {
+        transposePlane(src, srcWidth, srcHeight, srcStride, source.data(), width);
+    }
+    void fold(HalfPlaneLines const& lines) {
+        foldShiftedLines(source.data(), width, height, width, lines.shift, lines.count, result.data(), width);
+    }
+    // dst (the source's layout) takes the lower of itself and the transposed accumulator.
+    void lower(T* dst, std::ptrdiff_t dstStride) const {
+        std::vector<T> back(result.size());
+        transposePlane(result.data(), width, height, width, back.data(), height);
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < height; ++x)
+                dst[y * dstStride + x] = std::min(dst[y * dstStride + x], back[static_cast<std::size_t>(y) * height + x]);
+    }
+};
+
 // Lowers every pixel of dst to the half-plane closing of src for direction (dx, dy): the lower of the
 // largest value on the pixel's line and all lines to one side of it, and the same for the other side.
 // One pass reads each line's maximum, one writes; dst may be src.
@@ -107,59 +172,12 @@ void foldHalfPlaneClosing(T const* src, int width, int height, std::ptrdiff_t sr
                           std::ptrdiff_t dstStride) {
     if (width < 1 || height < 1 || (dx == 0 && dy == 0)) return;
     HalfPlaneLines const lines = halfPlaneLines(width, height, dx, dy);
-    std::vector<T> closed(static_cast<std::size_t>(lines.count), std::numeric_limits<T>::lowest());
-
-    // Flat lines meet a row in stretches of columns of one shift.
-    struct Stretch {
-        int begin, end, shift;
-    };
-    std::vector<Stretch> stretches;
-    if (!lines.steep)
-        for (int x = 0; x < width;) {
-            int end = x + 1;
-            while (end < width && lines.shift[static_cast<std::size_t>(end)] == lines.shift[static_cast<std::size_t>(x)])
-                ++end;
-            stretches.push_back({x, end, lines.shift[static_cast<std::size_t>(x)]});
-            x = end;
-        }
-
-    for (int y = 0; y < height; ++y) {
-        T const* row = src + y * srcStride;
-        if (lines.steep) {
-            T* peak = closed.data() + lines.shift[static_cast<std::size_t>(y)];
-            for (int x = 0; x < width; ++x) peak[x] = std::max(peak[x], row[x]);
-        } else {
-            T* peak = closed.data() + y;
-            for (Stretch const& s : stretches) {
-                T m = peak[s.shift];
-                for (int x = s.begin; x < s.end; ++x) m = std::max(m, row[x]);
-                peak[s.shift] = m;
-            }
-        }
-    }
-
-    // Largest value up to each line from the first, then from the last; the closing is the lower one.
-    T ahead = std::numeric_limits<T>::lowest();
-    std::vector<T> upTo(closed.size());
-    for (std::size_t k = 0; k < closed.size(); ++k) upTo[k] = ahead = std::max(ahead, closed[k]);
-    T behind = std::numeric_limits<T>::lowest();
-    for (std::size_t k = closed.size(); k-- > 0;) {
-        behind = std::max(behind, closed[k]);
-        closed[k] = std::min(upTo[k], behind);
-    }
-
-    for (int y = 0; y < height; ++y) {
-        T* out = dst + y * dstStride;
-        if (lines.steep) {
-            T const* value = closed.data() + lines.shift[static_cast<std::size_t>(y)];
-            for (int x = 0; x < width; ++x) out[x] = std::min(out[x], value[x]);
-        } else {
-            T const* value = closed.data() + y;
-            for (Stretch const& s : stretches) {
-                T const v = value[s.shift];
-                for (int x = s.begin; x < s.end; ++x) out[x] = std::min(out[x], v);
-            }
-        }
+    if (lines.steep) {
+        foldShiftedLines(src, width, height, srcStride, lines.shift, lines.count, dst, dstStride);
+    } else {
+        TransposedPlanes<T> transposed(src, width, height, srcStride);
+        transposed.fold(lines);
+        transposed.lower(dst, dstStride);
     }
 }
 
@@ -183,13 +201,20 @@ inline std::vector<std::pair<int, int>> convexHullDirections(int orientations) {
 }
 
 // dst becomes the pixel-wise minimum of the half-plane closings of src over the fan of directions:
-// for a binary object, its convex hull.
+// for a binary object, its convex hull. The minimum is folded in as each closing comes, on steep
+// lines in dst and on flat ones in one transposed accumulator; dst must not be src.
 template <typename T>
 void morphologicalConvexHull(T const* src, int width, int height, std::ptrdiff_t srcStride, int orientations, T* dst,
                              std::ptrdiff_t dstStride) {
+    if (width < 1 || height < 1) return;
     for (int y = 0; y < height; ++y) std::fill_n(dst + y * dstStride, width, std::numeric_limits<T>::max());
-    for (auto const& [dx, dy] : convexHullDirections(orientations))
-        foldHalfPlaneClosing(src, width, height, srcStride, dx, dy, dst, dstStride);
+    TransposedPlanes<T> transposed(src, width, height, srcStride);
+    for (auto const& [dx, dy] : convexHullDirections(orientations)) {
+        HalfPlaneLines const lines = halfPlaneLines(width, height, dx, dy);
+        if (lines.steep) foldShiftedLines(src, width, height, srcStride, lines.shift, lines.count, dst, dstStride);
+        else transposed.fold(lines);
+    }
+    transposed.lower(dst, dstStride);
 }
 
 }  // namespace quorvex

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 #include "operators/morphology/pixel_group.h"
@@ -24,42 +24,66 @@ void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride
     T const object = static_cast<T>(value);
     if (static_cast<double>(object) != static_cast<double>(value)) return;  // no pixel can hold it
 
-    auto const w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> visited(w * h, 0);
-    auto isNew = [&](std::size_t x, std::size_t y) {
-        return visited[y * w + x] == 0 &&
-               data[static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x)] == object;
+    // Object pixels not yet in a group, with a closed ring around the image so that the growth needs no
+    // bounds tests: one byte per pixel, so every pixel joins one group and is appended once.
+    auto const w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height), pw = w + 2;
+    std::vector<std::uint8_t> open(pw * (h + 2), 0);
+    for (std::size_t y = 0; y < h; ++y) {
+        T const* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint8_t* o = open.data() + (y + 1) * pw + 1;
+        for (std::size_t x = 0; x < w; ++x) o[x] = row[x] == object;
+    }
+
+    // The growth walks plain coordinate pairs; the group's points are made once it is complete.
+    struct Found {
+        unsigned x, y;
+    };
+    std::vector<Found> found;
+    auto visit = [&](std::size_t at, unsigned x, unsigned y) {
+        if (open[at] == 0) return;
+        open[at] = 0;
+        found.push_back({x, y});
+    };
+    auto grow = [&](unsigned seedX, unsigned seedY) {
+        found.clear();
+        visit((seedY + 1) * pw + seedX + 1, seedX, seedY);
+        std::uint64_t sumX = 0, sumY = 0;
+        unsigned left = seedX, right = seedX, top = seedY, bottom = seedY;
+        // Points appended meanwhile are walked too: the walk ends when the group stops growing.
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            Found const p = found[i];
+            std::size_t const at = (p.y + 1) * pw + p.x + 1;
+            visit(at + 1, p.x + 1, p.y);  // east, west, north, south
+            visit(at - 1, p.x - 1, p.y);
+            visit(at - pw, p.x, p.y - 1);
+            visit(at + pw, p.x, p.y + 1);
+            sumX += p.x;
+            sumY += p.y;
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        PixelGroup& group = groups.emplace_back();
+        group.reserve(found.size());
+        for (Found const& f : found) group.emplace_back(f.x, f.y);
+        // The centre as the group defines it: the sums in double over the count.
+        double const n = static_cast<double>(found.size());
+        group.centre = Point2D<double>(static_cast<double>(sumX) / n, static_cast<double>(sumY) / n);
+        group.box = Rect<int>(static_cast<int>(left), static_cast<int>(right) + 1, static_cast<int>(top),
+                              static_cast<int>(bottom) + 1);
     };
 
-    for (std::size_t y = 1; y + 1 < h; ++y)
+    // Seeds: the open pixels off the outermost rows and columns, in raster order.
+    for (std::size_t y = 1; y + 1 < h; ++y) {
+        std::uint8_t const* row = open.data() + (y + 1) * pw + 1;
         for (std::size_t x = 1; x + 1 < w; ++x) {
-            if (!isNew(x, y)) continue;
-            PixelGroup group;
-            visited[y * w + x] = 1;
-            group.emplace_back(static_cast<unsigned>(x), static_cast<unsigned>(y));
-            auto visit = [&](std::size_t nx, std::size_t ny) {
-                if (!isNew(nx, ny)) return;
-                visited[ny * w + nx] = 1;
-                group.emplace_back(static_cast<unsigned>(nx), static_cast<unsigned>(ny));
-            };
-            // Points appended meanwhile are walked too: the walk ends when the group stops growing.
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                std::size_t const px = group[i].x, py = group[i].y;
-                if (px + 1 < w) visit(px + 1, py);  // east, west, north, south
-                if (px >= 1) visit(px - 1, py);
-                if (py >= 1) visit(px, py - 1);
-                if (py + 1 < h) visit(px, py + 1);
-            }
-            std::unique_ptr<Point2D<double>> const centre(group.centerOfGravity());
-            group.centre = *centre;
-            auto [left, right] = std::minmax_element(group.begin(), group.end(),
-                                                     [](auto const& a, auto const& b) { return a.x < b.x; });
-            auto [top, bottom] = std::minmax_element(group.begin(), group.end(),
-                                                     [](auto const& a, auto const& b) { return a.y < b.y; });
-            group.box = Rect<int>(static_cast<int>(left->x), static_cast<int>(right->x) + 1,
-                                  static_cast<int>(top->y), static_cast<int>(bottom->y) + 1);
-            groups.push_back(std::move(group));
+            void const* hit = std::memchr(row + x, 1, w - 1 - x);
+            if (hit == nullptr) break;
+            x = static_cast<std::size_t>(static_cast<std::uint8_t const*>(hit) - row);
+            grow(static_cast<unsigned>(x), static_cast<unsigned>(y));
         }
+    }
 }
 
 // Draws group i in grey value i mod 15 + 1, its centre in 255 and a frame one pixel outside its box in
