@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <utility>
@@ -143,6 +144,21 @@ TEST(HalfPlane, MatchesThePlainTemplateSweepAndIgnoresTheSenseOfTheDirection) {
                 EXPECT_EQ(closing(g, -d.dx, -d.dy).px, got.px);
             }
         }
+    }
+}
+
+TEST(HalfPlane, ExtremeDirectionsAreLinesLikeAnyOther) {
+    // Directions at the ends of the int range: their slopes on a small image are those of a row, a
+    // column and an anti-diagonal, and nothing overflows on the way.
+    struct Case {
+        Direction extreme, same;
+    };
+    std::mt19937 rng(8);
+    Grid const g = shapetest::randomGrid(rng, 19, 14, 0.1, true);
+    for (Case c : {Case{{INT_MIN, 1}, {1, 0}}, Case{{1, INT_MIN}, {0, 1}}, Case{{INT_MAX, INT_MIN}, {1, -1}},
+                   Case{{INT_MIN, INT_MIN}, {1, 1}}}) {
+        SCOPED_TRACE(std::to_string(c.extreme.dx) + "," + std::to_string(c.extreme.dy));
+        EXPECT_EQ(closing(g, c.extreme.dx, c.extreme.dy).px, closing(g, c.same.dx, c.same.dy).px);
     }
 }
 
