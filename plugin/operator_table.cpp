@@ -17,6 +17,10 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/morphology/close_half_plane.h"
+#include "operators/morphology/convex_hull.h"
+#include "operators/morphology/labeling.h"
+#include "operators/morphology/skeletonizer.h"
 #include "operators/orientation/adaptive_frequence_equalizer.h"
 #include "operators/orientation/adaptive_frequence_equalizer2.h"
 #include "operators/orientation/ddbf.h"
@@ -44,6 +48,8 @@ namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorConvexHull<unsigned char>>();
+    add<OperatorCloseHalfPlane<unsigned char>>();
     add<OperatorFrequenceEqualizer<unsigned char>>();
     add<OperatorFrequenceEqualizer<int>>();
     add<OperatorGaussDifferential<unsigned char>>();
@@ -73,6 +79,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorSkeletonizer<unsigned char>>();
+    add<OperatorLabeling<unsigned char>>();
     add<OperatorVectorFieldGenerator<unsigned char>>();
     add<OperatorGaussFilterVisualizer<unsigned char>>();
     add<OperatorWaveGenerator1D<unsigned char>>();
