@@ -9,8 +9,14 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/orientation/gabor_analyser.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
+#include "operators/orientation/scale_space_adaptive_gabor.h"
+#include "operators/orientation/scale_space_adaptive_log_ic.h"
+#include "operators/orientation/scale_space_estimator.h"
+#include "operators/orientation/scale_space_estimator_gabor.h"
+#include "operators/orientation/scale_space_estimator_gabor_ic.h"
 #include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/fingerprint_encoder.h"
 #include "operators/recognition/fingerprint_matcher.h"
@@ -26,6 +32,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorGaussDifferential<unsigned char>>();
     add<OperatorLoG<unsigned char>>();
     add<OperatorLoGIsotropic<unsigned char>>();
+    add<OperatorGaborScaleSpaceAdaptive<unsigned char>>();
+    add<OperatorLoGICScaleSpaceAdaptive<unsigned char>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
     add<OperatorBinomial<int, int>>();
@@ -34,6 +42,10 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAverageInt<int>>();
     add<OperatorMedian<unsigned char>>();
     add<OperatorOrientEstimator2<unsigned char>>();
+    add<OperatorGaborAnalyser<unsigned char>>();
+    add<OperatorScaleSpaceEstimatorGaborIC<unsigned char>>();
+    add<OperatorScaleSpaceEstimatorGabor<unsigned char>>();
+    add<OperatorScaleSpaceEstimator<unsigned char>>();
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
