@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -31,6 +32,16 @@ TestKernel randomKernel(int width, int height, unsigned seed, int magnitude = 12
         k.w.push_back(v);
     }
     if (k.w[static_cast<std::size_t>(width * height / 2)] == 0) k.w[static_cast<std::size_t>(width * height / 2)] = 1;
+    return k;
+}
+
+// The kernel made even (sign +1) or odd (sign -1) about its centre: each element of the upper half
+// becomes sign times its point reflection below.
+TestKernel symmetric(TestKernel k, int sign) {
+    std::size_t const n = k.w.size();
+    for (std::size_t i = 0; i < n / 2; ++i) k.w[i] = sign * k.w[n - 1 - i];
+    if (sign < 0) k.w[n / 2] = 0;
+    if (std::all_of(k.w.begin(), k.w.end(), [](int v) { return v == 0; })) k.w[0] = 1, k.w[n - 1] = sign;
     return k;
 }
 
@@ -92,6 +103,9 @@ TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {7, 7}, {9, 3}, {15, 15}, {17, 11},
                                                         {25, 25}, {33, 7}, {35, 35}, {41, 1}})
         bank.push_back(randomKernel(w, h, ++seed));
+    // Kernels even and odd about their centre take the half-kernel vector path.
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 3}, {9, 5}, {17, 17}, {35, 35}, {1, 7}})
+        for (int sign : {1, -1}) bank.push_back(symmetric(randomKernel(w, h, ++seed), sign));
     // A kernel whose window sums leave 32 bits: the plain 64-bit sum serves it on every path.
     bank.push_back({259, 259, std::vector<int>(259 * 259, 126)});
     std::vector<PackedKernel> packedBank;
@@ -174,6 +188,8 @@ TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
     unsigned seed = 40;
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 5}, {9, 7}, {17, 17}, {27, 27}, {31, 3}})
         table.push_back(randomKernel(w, h, ++seed));
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {7, 7}, {27, 27}, {13, 3}})
+        for (int sign : {1, -1}) table.push_back(symmetric(randomKernel(w, h, ++seed), sign));
     table.push_back({201, 201, std::vector<int>(201 * 201, -126)});
     std::vector<PackedKernel> packedTable;
     for (TestKernel const& k : table) packedTable.push_back(packed(k));

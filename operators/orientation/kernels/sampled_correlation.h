@@ -13,6 +13,9 @@ namespace quorvex {
 
 // An integer kernel of odd width x height centred on (width/2, height/2), kept for dot products:
 // 16-bit weights, every row padded with zeros to a multiple of 8, so that vector loops need no tail.
+// A kernel that is even or odd about its centre (k(-i, -j) = +-k(i, j), as every Gabor and
+// Laplacian kernel is) also keeps its lower half: the centre row right of the centre and the rows
+// below it, each of which meets the pixel pairs the kernel weighs alike.
 struct PackedKernel {
     int width = 1;
     int height = 1;
@@ -20,6 +23,9 @@ struct PackedKernel {
     int sum = 0;      // signed sum of the weights
     int rowLength = 8;
     std::vector<std::int16_t> weights;  // height rows of rowLength
+    int symmetry = 0;                   // +1 even, -1 odd, 0 neither
+    int centre = 0;                     // the centre weight
+    std::vector<std::int16_t> half;     // height / 2 + 1 rows of rowLength; centre row left of centre 0
 
     int weight(int row, int column) const {
         return weights[static_cast<std::size_t>(row) * static_cast<std::size_t>(rowLength) +
@@ -32,8 +38,9 @@ struct PackedKernel {
 // Packs row-major width x height weights (each of magnitude at most 32767; odd sizes).
 PackedKernel packKernel(int const* weights, int width, int height, int divisor);
 
-// A byte plane widened to 16 bits with a mirrored border of `border` pixels on each side. A zeroed
-// tail after the last row lets padded kernel rows read past the last pixel.
+// A byte plane widened to 16 bits with a mirrored border of `border` pixels on each side, and the same
+// padded pixels in reverse order, where the point reflection of a window about its centre reads
+// forwards. Zeroed tails after both let padded kernel rows read past the last pixel.
 class WidePlane {
 public:
     // src null (a plane without storage) gives zeros.
@@ -46,17 +53,24 @@ public:
     int border() const { return border_; }
     std::ptrdiff_t stride() const { return stride_; }
     std::ptrdiff_t paddedHeight() const { return static_cast<std::ptrdiff_t>(height_) + 2 * border_; }
-    // Pixel (x, y) of the unpadded plane; -border <= x < width + border, likewise y.
-    std::int16_t const* at(int x, int y) const {
-        return pixels_.data() + (static_cast<std::ptrdiff_t>(y) + border_) * stride_ + (x + border_);
+    std::ptrdiff_t paddedSize() const { return stride_ * paddedHeight(); }
+    // The position of pixel (x, y) of the unpadded plane; -border <= x < width + border, likewise y.
+    std::ptrdiff_t index(int x, int y) const {
+        return (static_cast<std::ptrdiff_t>(y) + border_) * stride_ + (x + border_);
     }
+    std::int16_t const* at(int x, int y) const { return pixels_.data() + index(x, y); }
+    std::int16_t const* pixels() const { return pixels_.data(); }
+    // reversed()[paddedSize() - 1 - i] is pixels()[i].
+    std::int16_t const* reversed() const { return reversed_.data(); }
 
 private:
     WidePlane(int width, int height, int border);
+    void reverse();
 
     int width_, height_, border_;
     std::ptrdiff_t stride_;
     std::vector<std::int16_t> pixels_;
+    std::vector<std::int16_t> reversed_;
 };
 
 // Exact sums of the pixels of rectangular windows of a wide plane, border included (a summed-area
@@ -99,12 +113,5 @@ void sampledResponses(WidePlane const& plane, WindowSums const& sums, int cellsX
 // truncated toward zero (divisors must be positive). Other pixels of out are not written.
 void adaptiveQuotients(WidePlane const& plane, int const* index, std::vector<PackedKernel const*> const& table,
                        int* out);
-
-namespace detail {
-
-// Correlation of one kernel with the window centred on (x, y) of the plane, summed exactly.
-std::int64_t correlateAt(WidePlane const& plane, int x, int y, PackedKernel const& k);
-
-}  // namespace detail
 
 }  // namespace quorvex
