@@ -158,6 +158,20 @@ TEST(AdaptiveScaleSpaceFilters, MapsOfAnotherSizeAreParameterErrors) {
     }
 }
 
+// A scale estimator whose longest period leaves no period to filter with.
+TEST(AdaptiveScaleSpaceGabor, NoPeriodIsAnInputError) {
+    Bytes image = ridges(40, 36, 30, 9);
+    ConstantMaps maps(40, 36, 3);
+    auto op = gaborFilter(kGabor);
+    op->setParameter(kScale, &maps);
+    for (int maxPeriod : {-1, -50}) {
+        setInt(maps, "maximal frequence", maxPeriod);
+        EXPECT_EQ(thrownCode([&] { run(*op, image); }), ImagingOperator::InputError) << maxPeriod;
+    }
+    setInt(maps, "maximal frequence", 0);
+    EXPECT_EQ(pixels(run(*op, image)), std::vector<unsigned char>(40 * 36, 254));
+}
+
 // The estimators are bound only during a run.
 TEST(AdaptiveScaleSpaceFilters, EstimatorsAreUnboundAfterTheRun) {
     Bytes image = ridges(40, 40, 30, 9);

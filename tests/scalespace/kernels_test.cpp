@@ -106,18 +106,20 @@ TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     // Kernels even and odd about their centre take the half-kernel vector path.
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 3}, {9, 5}, {17, 17}, {35, 35}, {1, 7}})
         for (int sign : {1, -1}) bank.push_back(symmetric(randomKernel(w, h, ++seed), sign));
-    // A kernel whose window sums leave 32 bits: the plain 64-bit sum serves it on every path.
-    bank.push_back({259, 259, std::vector<int>(259 * 259, 126)});
-    std::vector<PackedKernel> packedBank;
-    for (TestKernel const& k : bank) packedBank.push_back(packed(k));
     int const slots = 4;
 
     struct Case {
         int width, height, grid;
         bool mixed;  // cells start at different kernels, some at none
+        bool large;  // with a kernel whose window sums leave 32 bits, which the 64-bit sum serves
     };
-    for (Case c : {Case{23, 17, 2, false}, Case{40, 30, 4, true}, Case{5, 4, 1, true}, Case{64, 9, 3, false},
-                   Case{13, 50, 5, true}}) {
+    // Without the large kernel the border is exactly the largest half size, so windows reach the
+    // ends of the padded planes.
+    for (Case c : {Case{23, 17, 2, false, false}, Case{40, 30, 4, true, false}, Case{5, 4, 1, true, true},
+                   Case{64, 9, 3, false, false}, Case{13, 50, 5, true, true}, Case{36, 36, 1, false, false}}) {
+        if (c.large) bank.push_back({259, 259, std::vector<int>(259 * 259, 126)});
+        std::vector<PackedKernel> packedBank;
+        for (TestKernel const& k : bank) packedBank.push_back(packed(k));
         std::vector<unsigned char> const px = randomPlane(c.width, c.height, ++seed);
         Plane const plane{px, c.width, c.height};
         int const border = borderOf(bank);
@@ -159,6 +161,7 @@ TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
                                      << c.grid << (square ? " square" : "");
             }
         }
+        if (c.large) bank.pop_back();
     }
 }
 
@@ -190,14 +193,18 @@ TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
         table.push_back(randomKernel(w, h, ++seed));
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {7, 7}, {27, 27}, {13, 3}})
         for (int sign : {1, -1}) table.push_back(symmetric(randomKernel(w, h, ++seed), sign));
-    table.push_back({201, 201, std::vector<int>(201 * 201, -126)});
-    std::vector<PackedKernel> packedTable;
-    for (TestKernel const& k : table) packedTable.push_back(packed(k));
-    std::vector<PackedKernel const*> pointers;
-    for (PackedKernel const& k : packedTable) pointers.push_back(&k);
-    int const border = borderOf(table);
-
-    for (auto [width, height] : std::vector<std::pair<int, int>>{{37, 29}, {8, 3}, {1, 1}, {70, 12}}) {
+    struct Case {
+        int width, height;
+        bool large;  // with a kernel whose sums leave 32 bits; without it the border is tight
+    };
+    for (auto [width, height, large] : {Case{37, 29, false}, Case{8, 3, true}, Case{1, 1, false}, Case{70, 12, true},
+                                        Case{40, 33, true}}) {
+        if (large) table.push_back({201, 201, std::vector<int>(201 * 201, -126)});
+        std::vector<PackedKernel> packedTable;
+        for (TestKernel const& k : table) packedTable.push_back(packed(k));
+        std::vector<PackedKernel const*> pointers;
+        for (PackedKernel const& k : packedTable) pointers.push_back(&k);
+        int const border = borderOf(table);
         std::vector<unsigned char> const px = randomPlane(width, height, ++seed);
         Plane const plane{px, width, height};
         // Runs of equal kernels of every length up to 6, and unfiltered pixels between them.
@@ -205,11 +212,11 @@ TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
         std::vector<int> index;
         while (static_cast<int>(index.size()) < width * height) {
             int const run = 1 + static_cast<int>(rng() % 6);
-            int const k = rng() % 5 == 0 ? -1 : static_cast<int>(rng() % (table.size() - 1));
+            int const k = rng() % 5 == 0 ? -1 : static_cast<int>(rng() % (table.size() - (large ? 1 : 0)));
             for (int i = 0; i < run; ++i) index.push_back(k);
         }
         index.resize(static_cast<std::size_t>(width) * height);
-        index[index.size() / 2] = static_cast<int>(table.size() - 1);
+        if (large) index[index.size() / 2] = static_cast<int>(table.size() - 1);
         std::vector<int> want(index.size(), -999);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -227,6 +234,7 @@ TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
             adaptiveQuotients(wide, index.data(), pointers, got.data());
             EXPECT_EQ(got, want) << simdLevelName(level) << " " << width << "x" << height;
         }
+        if (large) table.pop_back();
     }
 }
 

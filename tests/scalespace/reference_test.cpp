@@ -106,33 +106,35 @@ lintest::Kernel evenGabor(double rho, double thetaDegrees, int period) {
     return lintest::quantized(k, 2 * r + 1, 0);
 }
 
-// The sum of weight times pixel over the window of k centred on (x, y).
-std::int64_t windowSum(int x, int y, lintest::Kernel const& k, std::function<int(int, int)> const& pixel) {
-    std::int64_t f = 0;
+// The sum of weight times pixel over the window of k centred on (x, y), and the pixels' own sum.
+std::int64_t windowSum(int x, int y, lintest::Kernel const& k, std::function<int(int, int)> const& pixel,
+                       std::int64_t* pixelSum = nullptr) {
+    std::int64_t f = 0, s = 0;
     for (int r = 0; r < k.height; ++r)
-        for (int q = 0; q < k.width; ++q)
-            f += std::int64_t{k.w[static_cast<std::size_t>(r * k.width + q)]} *
-                 pixel(x + q - k.width / 2, y + r - k.height / 2);
+        for (int q = 0; q < k.width; ++q) {
+            int const v = pixel(x + q - k.width / 2, y + r - k.height / 2);
+            f += std::int64_t{k.w[static_cast<std::size_t>(r * k.width + q)]} * v;
+            s += v;
+        }
+    if (pixelSum) *pixelSum = s;
     return f;
 }
 
-// The winners' codes of a grid estimator on plane c, expanded to the image with the zero strip.
-std::vector<unsigned char> gridCodes(Bytes const& image, int c, int grid, Bank const& bank, bool square, int slots,
-                                     std::function<int(int, int)> const& first,
-                                     std::function<int(int)> const& code) {
+// The winning slot of every pixel's cell for a grid estimator on plane c; -1 where none wins and in
+// the strip outside the cells.
+std::vector<int> gridWinners(Bytes const& image, int c, int grid, Bank const& bank, bool square, int slots,
+                             std::function<int(int, int)> const& first) {
     int const w = image.width(), h = image.height(), cw = w / grid, ch = h / grid;
     auto pixel = [&](int x, int y) { return pixelAt(image, c, x, y); };
-    std::vector<unsigned char> out(static_cast<std::size_t>(w) * h, 0);
+    std::vector<int> out(static_cast<std::size_t>(w) * h, -1);
     for (int J = 0; J < ch; ++J)
         for (int K = 0; K < cw; ++K) {
             int const start = first(K, J);
             int best = 0, winner = -1;
             for (int t = 0; start >= 0 && t < slots; ++t) {
                 lintest::Kernel const& k = bank[static_cast<std::size_t>(start + t)];
-                lintest::Kernel ones = k;
-                for (int& v : ones.w) v = 1;
-                std::int64_t const f = windowSum(K * grid, J * grid, k, pixel);
-                std::int64_t const s = windowSum(K * grid, J * grid, ones, pixel);
+                std::int64_t s = 0;
+                std::int64_t const f = windowSum(K * grid, J * grid, k, pixel, &s);
                 int sum = 0;
                 for (int v : k.w) sum += v;
                 int response = 0;
@@ -145,8 +147,14 @@ std::vector<unsigned char> gridCodes(Bytes const& image, int c, int grid, Bank c
             }
             for (int y = J * grid; y < (J + 1) * grid; ++y)
                 for (int x = K * grid; x < (K + 1) * grid; ++x)
-                    out[static_cast<std::size_t>(y) * w + x] = winner < 0 ? 0 : static_cast<unsigned char>(code(winner));
+                    out[static_cast<std::size_t>(y) * w + x] = winner;
         }
+    return out;
+}
+
+std::vector<unsigned char> codes(std::vector<int> const& winners, std::function<int(int)> const& code) {
+    std::vector<unsigned char> out;
+    for (int t : winners) out.push_back(t < 0 ? 0 : static_cast<unsigned char>(code(t)));
     return out;
 }
 
@@ -191,9 +199,9 @@ TEST(GridEstimatorReference, AnalyserMatchesThePlainRun) {
     bound.output("orientation image", &orientation);
     op.execute();
     for (int c = 0; c < 2; ++c) {
-        auto all = [](int, int) { return 0; };
-        EXPECT_EQ(pixels(period, c), gridCodes(image, c, 3, bank, false, 35, all, [](int t) { return 6 + t % 5; }));
-        EXPECT_EQ(pixels(orientation, c), gridCodes(image, c, 3, bank, false, 35, all, [](int t) { return 1 + t / 5; }));
+        std::vector<int> const winners = gridWinners(image, c, 3, bank, false, 35, [](int, int) { return 0; });
+        EXPECT_EQ(pixels(period, c), codes(winners, [](int t) { return 6 + t % 5; }));
+        EXPECT_EQ(pixels(orientation, c), codes(winners, [](int t) { return 1 + t / 5; }));
     }
 }
 
@@ -216,8 +224,8 @@ TEST(GridEstimatorReference, LoGEstimatorMatchesThePlainRun) {
     }
     Bytes out = run(op, image);
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ(pixels(out, c), gridCodes(image, c, 4, bank, true, 5, [](int, int) { return 0; },
-                                            [](int t) { return t + 1; }));
+        EXPECT_EQ(pixels(out, c), codes(gridWinners(image, c, 4, bank, true, 5, [](int, int) { return 0; }),
+                                        [](int t) { return t + 1; }));
 }
 
 TEST(GridEstimatorReference, IsotropicGaborEstimatorMatchesThePlainRun) {
@@ -230,8 +238,8 @@ TEST(GridEstimatorReference, IsotropicGaborEstimatorMatchesThePlainRun) {
     Bank bank;
     for (int period = 3; period <= 6; ++period) bank.push_back(isotropicGabor(period));
     Bytes out = run(op, image);
-    EXPECT_EQ(pixels(out), gridCodes(image, 0, 3, bank, false, 4, [](int, int) { return 0; },
-                                     [](int t) { return t + 3; }));
+    EXPECT_EQ(pixels(out), codes(gridWinners(image, 0, 3, bank, false, 4, [](int, int) { return 0; }),
+                                 [](int t) { return t + 3; }));
 }
 
 TEST(GridEstimatorReference, OrientedGaborEstimatorMatchesThePlainRun) {
@@ -262,7 +270,7 @@ TEST(GridEstimatorReference, OrientedGaborEstimatorMatchesThePlainRun) {
         return o == 0 ? -1 : (o - 1) * 5;
     };
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ(pixels(out, c), gridCodes(image, c, 4, bank, false, 5, first, [](int t) { return 5 + t; }));
+        EXPECT_EQ(pixels(out, c), codes(gridWinners(image, c, 4, bank, false, 5, first), [](int t) { return 5 + t; }));
 }
 
 TEST(AdaptiveFilterReference, GaborFilterMatchesThePlainRun) {
