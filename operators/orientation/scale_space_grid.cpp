@@ -19,14 +19,14 @@ PackedKernel quantizedPackedKernel(std::vector<double>& real, int n) {
     int w = 0, h = 0, d = 0;
     int* weights = nullptr;
     quantizeKernelCropped(real.data(), n, n, &w, &h, &d, &weights);
-    return adoptKernel(weights, w, h, d);
+    return adoptKernel(weights, w, h, d, n);
 }
 
-PackedKernel adoptKernel(int* weights, int width, int height, int divisor) {
+PackedKernel adoptKernel(int* weights, int width, int height, int divisor, int frame) {
     std::unique_ptr<int[]> owned(weights);
     if (!owned || divisor <= 0 || width < 1 || height < 1 || width % 2 == 0 || height % 2 == 0)
         throw ImagingOperator::ParameterError;
-    return packKernel(owned.get(), width, height, divisor);
+    return packKernel(owned.get(), width, height, divisor, frame, frame);
 }
 
 EstimatorImages readEstimatorImages(ImagingOperatorDefault& op) {
@@ -63,7 +63,7 @@ void handOutEstimatorKernel(std::vector<double>& real, int n, int** kernel, int*
 
 int bankBorder(std::vector<PackedKernel> const& bank) {
     int border = 0;
-    for (PackedKernel const& k : bank) border = std::max({border, k.width / 2, k.height / 2});
+    for (PackedKernel const& k : bank) border = std::max({border, k.frameWidth / 2, k.frameHeight / 2});
     return border;
 }
 

@@ -20,13 +20,14 @@ namespace quorvex {
 // longer fits an int.
 constexpr int kMaxBankRadius = 2063;
 
-// A real square kernel of side n, quantised with its zero border cropped and packed. ParameterError
-// when every weight rounds to zero: such a kernel has no divisor.
+// A real square kernel of side n, quantised with its zero border cropped and packed in the n x n
+// frame, which every kernel of one envelope shares. ParameterError when every weight rounds to zero:
+// such a kernel has no divisor.
 PackedKernel quantizedPackedKernel(std::vector<double>& real, int n);
 
-// Takes over the new[] weights a createKernel call handed out; ParameterError when the divisor is not
-// positive or the sizes are not odd.
-PackedKernel adoptKernel(int* weights, int width, int height, int divisor);
+// Takes over the new[] weights a createKernel call handed out, packed in a frame of their own size;
+// ParameterError when the divisor is not positive or the sizes are not odd.
+PackedKernel adoptKernel(int* weights, int width, int height, int divisor, int frame = 0);
 
 // Hands a real square kernel of side n out as the estimators' createKernel does: quantised with its
 // zero border cropped into new[] weights (the caller deletes them), odd sizes, divisor, signed sum of
@@ -34,7 +35,7 @@ PackedKernel adoptKernel(int* weights, int width, int height, int divisor);
 void handOutEstimatorKernel(std::vector<double>& real, int n, int** kernel, int* width, int* height, int* divisor,
                             int* sum, int* offset);
 
-// The border that covers every kernel of a bank: the largest half width or height.
+// The border that covers every kernel of a bank: the largest half frame width or height.
 int bankBorder(std::vector<PackedKernel> const& bank);
 
 // The kernels of the deviations sigma0 + 0.5 k, k = 0 .. count - 1, each from make(sigma).

@@ -21,11 +21,12 @@ namespace {
 struct TestKernel {
     int width, height;
     std::vector<int> w;
+    int frameWidth = 0, frameHeight = 0;  // the dot-product frame; 0 for the kernel's own size
 };
 
 TestKernel randomKernel(int width, int height, unsigned seed, int magnitude = 126) {
     std::mt19937 rng(seed);
-    TestKernel k{width, height, {}};
+    TestKernel k{width, height, {}, 0, 0};
     for (int i = 0; i < width * height; ++i) {
         int v = static_cast<int>(rng() % (2 * magnitude + 1)) - magnitude;
         if (rng() % 5 == 0) v = 0;
@@ -51,7 +52,15 @@ int divisorOf(TestKernel const& k) {
     return d;
 }
 
-PackedKernel packed(TestKernel const& k) { return packKernel(k.w.data(), k.width, k.height, divisorOf(k)); }
+PackedKernel packed(TestKernel const& k) {
+    return packKernel(k.w.data(), k.width, k.height, divisorOf(k), k.frameWidth, k.frameHeight);
+}
+
+TestKernel inFrame(TestKernel k, int frameWidth, int frameHeight) {
+    k.frameWidth = frameWidth;
+    k.frameHeight = frameHeight;
+    return k;
+}
 
 std::vector<unsigned char> randomPlane(int width, int height, unsigned seed) {
     std::mt19937 rng(seed);
@@ -91,7 +100,8 @@ int plainResponse(std::int64_t f, std::int64_t s, TestKernel const& k, bool squa
 
 int borderOf(std::vector<TestKernel> const& bank) {
     int b = 0;
-    for (TestKernel const& k : bank) b = std::max({b, k.width / 2, k.height / 2});
+    for (TestKernel const& k : bank)
+        b = std::max({b, std::max(k.width, k.frameWidth) / 2, std::max(k.height, k.frameHeight) / 2});
     return b;
 }
 
@@ -100,6 +110,11 @@ int borderOf(std::vector<TestKernel> const& bank) {
 TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     std::vector<TestKernel> bank;
     unsigned seed = 1;
+    // Runs of kernels that share a frame are taken four at a time: plain, odd and even ones, some in
+    // frames wider than themselves.
+    for (int i = 0; i < 5; ++i) bank.push_back(randomKernel(9, 9, ++seed));
+    for (int i = 0; i < 5; ++i) bank.push_back(inFrame(symmetric(randomKernel(17, 17 - 2 * (i % 2), ++seed), -1), 21, 21));
+    for (int i = 0; i < 4; ++i) bank.push_back(inFrame(symmetric(randomKernel(7, 5, ++seed), 1), 11, 9));
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {7, 7}, {9, 3}, {15, 15}, {17, 11},
                                                         {25, 25}, {33, 7}, {35, 35}, {41, 1}})
         bank.push_back(randomKernel(w, h, ++seed));

@@ -35,28 +35,31 @@ int symmetryOf(int const* weights, int n) {
 
 }  // namespace
 
-PackedKernel packKernel(int const* weights, int width, int height, int divisor) {
+PackedKernel packKernel(int const* weights, int width, int height, int divisor, int frameWidth, int frameHeight) {
     PackedKernel k;
     k.width = width;
     k.height = height;
     k.divisor = divisor;
-    k.rowLength = (width + 7) / 8 * 8;
-    k.weights.assign(count(height, k.rowLength), 0);
+    k.frameWidth = std::max(frameWidth, width);
+    k.frameHeight = std::max(frameHeight, height);
+    k.rowLength = (k.frameWidth + 7) / 8 * 8;
+    k.weights.assign(count(k.frameHeight, k.rowLength), 0);
+    int const top = (k.frameHeight - height) / 2, left = (k.frameWidth - width) / 2;
     int sum = 0;
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             int const w = weights[count(r, width) + static_cast<std::size_t>(c)];
-            k.weights[count(r, k.rowLength) + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(w);
+            k.weights[count(top + r, k.rowLength) + static_cast<std::size_t>(left + c)] = static_cast<std::int16_t>(w);
             sum += w;
         }
     k.sum = sum;
     k.symmetry = symmetryOf(weights, width * height);
-    int const cr = height / 2, cc = width / 2;
-    k.centre = weights[count(cr, width) + static_cast<std::size_t>(cc)];
+    int const cr = k.frameHeight / 2, cc = k.frameWidth / 2;
+    k.centre = weights[count(height / 2, width) + static_cast<std::size_t>(width / 2)];
     if (k.symmetry != 0) {
-        k.half.assign(count(height - cr, k.rowLength), 0);
-        for (int r = cr; r < height; ++r)
-            for (int c = r == cr ? cc + 1 : 0; c < width; ++c)
+        k.half.assign(count(k.frameHeight - cr, k.rowLength), 0);
+        for (int r = cr; r < k.frameHeight; ++r)
+            for (int c = r == cr ? cc + 1 : 0; c < k.frameWidth; ++c)
                 k.half[count(r - cr, k.rowLength) + static_cast<std::size_t>(c)] =
                     k.weights[count(r, k.rowLength) + static_cast<std::size_t>(c)];
     }
@@ -115,41 +118,44 @@ WindowSums::WindowSums(WidePlane const& plane)
     }
 }
 
-int normalisedResponse(std::int64_t f, std::int64_t s, double a, double b, int sum, int divisor) {
-    if (s == 0) return 0;
-    double const v = std::fabs((static_cast<double>(f) / static_cast<double>(s) * a * b - sum) / divisor) * 100000;
-    // The conversion truncates toward zero, as trunc would.
-    return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
-}
-
 namespace {
 
 // Plain path: every weight against its pixel, exact in 32 bits where the kernel allows it, else in 64.
 template <typename Acc>
 std::int64_t correlatePlain(std::int16_t const* p, std::ptrdiff_t stride, PackedKernel const& k) {
     Acc total = 0;
-    for (int r = 0; r < k.height; ++r) {
+    for (int r = 0; r < k.frameHeight; ++r) {
         std::int16_t const* w = k.weights.data() + count(r, k.rowLength);
         std::int16_t const* q = p + r * stride;
         Acc row = 0;
-        for (int c = 0; c < k.width; ++c) row += static_cast<Acc>(w[c]) * static_cast<Acc>(q[c]);
+        for (int c = 0; c < k.frameWidth; ++c) row += static_cast<Acc>(w[c]) * static_cast<Acc>(q[c]);
         total += row;
     }
     return total;
 }
 
-// Correlations of one kernel with the N windows centred on the padded positions centres[0..N-1].
+// Correlations of NK kernels of one shape with the NC windows centred on the padded positions
+// centres[0..NC-1]: out[k * NC + n] for kernel k and window n.
 struct PlainDots {
-    template <int N>
-    static void run(WidePlane const& plane, std::ptrdiff_t const* centres, PackedKernel const& k, std::int64_t* out) {
-        std::ptrdiff_t const corner = (k.height / 2) * plane.stride() + k.width / 2;
-        for (int n = 0; n < N; ++n) {
-            std::int16_t const* p = plane.pixels() + centres[n] - corner;
-            out[n] = k.sumsFitInt32() ? correlatePlain<std::int32_t>(p, plane.stride(), k)
-                                      : correlatePlain<std::int64_t>(p, plane.stride(), k);
+    template <int NC, int NK>
+    static void run(WidePlane const& plane, std::ptrdiff_t const* centres, PackedKernel const* const* kernels,
+                    std::int64_t* out) {
+        for (int k = 0; k < NK; ++k) {
+            PackedKernel const& kernel = *kernels[k];
+            std::ptrdiff_t const corner = (kernel.frameHeight / 2) * plane.stride() + kernel.frameWidth / 2;
+            for (int n = 0; n < NC; ++n) {
+                std::int16_t const* p = plane.pixels() + centres[n] - corner;
+                out[k * NC + n] = kernel.sumsFitInt32() ? correlatePlain<std::int32_t>(p, plane.stride(), kernel)
+                                                        : correlatePlain<std::int64_t>(p, plane.stride(), kernel);
+            }
         }
     }
 };
+
+// Whether kernels can share the pixel operands of one dot-product block.
+bool sameShape(PackedKernel const& a, PackedKernel const& b) {
+    return a.frameWidth == b.frameWidth && a.frameHeight == b.frameHeight && a.symmetry == b.symmetry;
+}
 
 #ifdef QV_HAVE_AVX2_SAMPLED
 
@@ -184,58 +190,75 @@ template <int Symmetry>
 
 // 16-bit products summed in pairs into 32-bit lanes: exact while every window sum fits 32 bits (a
 // pixel pair's sum or difference at most doubles a product, and the half kernel weighs half as
-// many), which kernels that do not get the plain path instead. Each kernel row is loaded once for the
-// N windows. A kernel that is even or odd about its centre is walked over its lower half only, each
+// many), which kernels that do not get the plain path instead. A block of NC windows and NK kernels
+// of one shape loads each pixel chunk once for all its kernels and each kernel chunk once for all its
+// windows. A kernel that is even or odd about its centre is walked over its lower half only, each
 // weight meeting a pixel and that pixel's reflection, which reads forwards in the reversed plane.
 struct Avx2Dots {
-    template <int N>
+    template <int NC, int NK>
     [[QV_SAMPLED_TARGET]] static void run(WidePlane const& plane, std::ptrdiff_t const* centres,
-                                          PackedKernel const& k, std::int64_t* out) {
-        if (!k.sumsFitInt32()) PlainDots::run<N>(plane, centres, k, out);
-        else if (k.symmetry > 0) accumulate<N, 1>(plane, centres, k, out);
-        else if (k.symmetry < 0) accumulate<N, -1>(plane, centres, k, out);
-        else accumulate<N, 0>(plane, centres, k, out);
+                                          PackedKernel const* const* kernels, std::int64_t* out) {
+        for (int k = 0; k < NK; ++k)
+            if (!kernels[k]->sumsFitInt32()) {
+                PlainDots::run<NC, NK>(plane, centres, kernels, out);
+                return;
+            }
+        int const symmetry = kernels[0]->symmetry;
+        if (symmetry > 0) accumulate<NC, NK, 1>(plane, centres, kernels, out);
+        else if (symmetry < 0) accumulate<NC, NK, -1>(plane, centres, kernels, out);
+        else accumulate<NC, NK, 0>(plane, centres, kernels, out);
     }
 
-    template <int N, int Symmetry>
+    template <int NC, int NK, int Symmetry>
     [[QV_SAMPLED_TARGET]] static void accumulate(WidePlane const& plane, std::ptrdiff_t const* centres,
-                                                 PackedKernel const& k, std::int64_t* out) {
+                                                 PackedKernel const* const* kernels, std::int64_t* out) {
+        PackedKernel const& shape = *kernels[0];
         std::ptrdiff_t const stride = plane.stride();
         // The full kernel starts at its top-left corner; a half one at the centre row's left end,
         // in both planes.
-        int const rows = Symmetry == 0 ? k.height : k.height / 2 + 1;
-        std::ptrdiff_t const corner = (Symmetry == 0 ? (k.height / 2) * stride : 0) + k.width / 2;
-        std::int16_t const* p[N];
-        std::int16_t const* q[N];
-        __m256i acc[N];
-        for (int n = 0; n < N; ++n) {
+        int const rows = Symmetry == 0 ? shape.frameHeight : shape.frameHeight / 2 + 1;
+        std::ptrdiff_t const corner = (Symmetry == 0 ? (shape.frameHeight / 2) * stride : 0) + shape.frameWidth / 2;
+        std::int16_t const* p[NC];
+        std::int16_t const* q[NC];
+        for (int n = 0; n < NC; ++n) {
             p[n] = plane.pixels() + centres[n] - corner;
-            q[n] = plane.reversed() + (plane.paddedSize() - 1 - centres[n]) - k.width / 2;
-            acc[n] = _mm256_setzero_si256();
+            q[n] = plane.reversed() + (plane.paddedSize() - 1 - centres[n]) - shape.frameWidth / 2;
         }
-        int const wide = k.rowLength / 16 * 16;
-        bool const tail = wide < k.rowLength;
-        std::int16_t const* w = Symmetry == 0 ? k.weights.data() : k.half.data();
-        for (int r = 0; r < rows; ++r, w += k.rowLength) {
-            std::ptrdiff_t const row = r * stride;
+        std::int16_t const* w[NK];
+        __m256i acc[NK][NC];
+        for (int k = 0; k < NK; ++k) {
+            w[k] = Symmetry == 0 ? kernels[k]->weights.data() : kernels[k]->half.data();
+            for (int n = 0; n < NC; ++n) acc[k][n] = _mm256_setzero_si256();
+        }
+        int const wide = shape.rowLength / 16 * 16;
+        bool const tail = wide < shape.rowLength;
+        for (int r = 0; r < rows; ++r) {
+            std::ptrdiff_t const row = r * stride, weights = r * shape.rowLength;
             for (int c = 0; c < wide; c += 16) {
-                __m256i const kv = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w + c));
-                for (int n = 0; n < N; ++n)
-                    acc[n] = _mm256_add_epi32(acc[n], _mm256_madd_epi16(operands<Symmetry>(p[n] + row + c, q[n] + row + c), kv));
+                __m256i o[NC];
+                for (int n = 0; n < NC; ++n) o[n] = operands<Symmetry>(p[n] + row + c, q[n] + row + c);
+                for (int k = 0; k < NK; ++k) {
+                    __m256i const kv = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w[k] + weights + c));
+                    for (int n = 0; n < NC; ++n) acc[k][n] = _mm256_add_epi32(acc[k][n], _mm256_madd_epi16(o[n], kv));
+                }
             }
             if (tail) {
                 // The last 8 weights: a 128-bit product, zero above, added to the same lanes.
-                __m128i const kv = _mm_loadu_si128(reinterpret_cast<__m128i const*>(w + wide));
-                for (int n = 0; n < N; ++n)
-                    acc[n] = _mm256_add_epi32(
-                        acc[n], _mm256_zextsi128_si256(_mm_madd_epi16(
-                                    operands8<Symmetry>(p[n] + row + wide, q[n] + row + wide), kv)));
+                __m128i o[NC];
+                for (int n = 0; n < NC; ++n) o[n] = operands8<Symmetry>(p[n] + row + wide, q[n] + row + wide);
+                for (int k = 0; k < NK; ++k) {
+                    __m128i const kv = _mm_loadu_si128(reinterpret_cast<__m128i const*>(w[k] + weights + wide));
+                    for (int n = 0; n < NC; ++n)
+                        acc[k][n] = _mm256_add_epi32(acc[k][n], _mm256_zextsi128_si256(_mm_madd_epi16(o[n], kv)));
+                }
             }
         }
-        for (int n = 0; n < N; ++n) {
-            out[n] = horizontalSum(acc[n]);
-            if constexpr (Symmetry > 0) out[n] += std::int64_t{k.centre} * plane.pixels()[centres[n]];
-        }
+        for (int k = 0; k < NK; ++k)
+            for (int n = 0; n < NC; ++n) {
+                std::int64_t v = horizontalSum(acc[k][n]);
+                if constexpr (Symmetry > 0) v += std::int64_t{kernels[k]->centre} * plane.pixels()[centres[n]];
+                out[k * NC + n] = v;
+            }
     }
 };
 
@@ -245,9 +268,12 @@ template <typename Dots>
 void sampledResponsesWith(WidePlane const& plane, WindowSums const& sums, int cellsX, int cellsY, int grid,
                           std::vector<PackedKernel> const& bank, KernelArea area, int slots, int const* first,
                           int* const* out) {
-    constexpr int kBlock = 8;
-    std::ptrdiff_t centres[kBlock];
-    std::int64_t f[kBlock];
+    // Blocks of two cells and four kernels: twelve of the sixteen vector registers hold sums and
+    // operands, and every load serves two or four products.
+    constexpr int kCells = 2, kKernels = 4;
+    std::ptrdiff_t centres[kCells];
+    std::int64_t f[kCells * kKernels];
+    PackedKernel const* group[kKernels];
     for (int J = 0; J < cellsY; ++J) {
         int const y = J * grid;
         int K = 0;
@@ -259,22 +285,42 @@ void sampledResponsesWith(WidePlane const& plane, WindowSums const& sums, int ce
                 ++K;
                 continue;
             }
-            // Neighbouring cells that start at the same kernel share its loads.
-            int n = 1;
-            while (n < kBlock && K + n < cellsX && (!first || first[cell + static_cast<std::size_t>(n)] == start)) ++n;
+            int const n = K + 1 < cellsX && (!first || first[cell + 1] == start) ? kCells : 1;
             for (int i = 0; i < n; ++i) centres[i] = plane.index((K + i) * grid, y);
-            for (int t = 0; t < slots; ++t) {
-                PackedKernel const& k = bank[static_cast<std::size_t>(start + t)];
-                if (n == kBlock) Dots::template run<kBlock>(plane, centres, k, f);
-                else
-                    for (int i = 0; i < n; ++i) Dots::template run<1>(plane, centres + i, k, f + i);
-                int const dx = k.width / 2, dy = k.height / 2;
-                double const a = k.width;
-                double const b = area == KernelArea::WidthSquared ? k.width : k.height;
-                for (int i = 0; i < n; ++i) {
-                    std::int64_t const s = sums.sum((K + i) * grid - dx, y - dy, k.width, k.height);
-                    out[t][cell + static_cast<std::size_t>(i)] = normalisedResponse(f[i], s, a, b, k.sum, k.divisor);
+            int windowWidth = 0, windowHeight = 0;
+            std::int64_t pixelSums[kCells] = {};
+            int t = 0;
+            while (t < slots) {
+                PackedKernel const* const kernels = bank.data() + start + t;
+                int g = 1;
+                while (g < kKernels && t + g < slots && sameShape(kernels[0], kernels[g])) ++g;
+                int used = g == kKernels ? kKernels : 1;
+                for (int k = 0; k < used; ++k) group[k] = kernels + k;
+                if (used == kKernels) {
+                    if (n == kCells) Dots::template run<kCells, kKernels>(plane, centres, group, f);
+                    else Dots::template run<1, kKernels>(plane, centres, group, f);
+                } else if (n == kCells) {
+                    Dots::template run<kCells, 1>(plane, centres, group, f);
+                } else {
+                    Dots::template run<1, 1>(plane, centres, group, f);
                 }
+                for (int k = 0; k < used; ++k) {
+                    PackedKernel const& kernel = *group[k];
+                    // Kernels of one size in a row share the pixel sums of their windows.
+                    if (kernel.width != windowWidth || kernel.height != windowHeight) {
+                        windowWidth = kernel.width;
+                        windowHeight = kernel.height;
+                        for (int i = 0; i < n; ++i)
+                            pixelSums[i] = sums.sum((K + i) * grid - windowWidth / 2, y - windowHeight / 2,
+                                                    windowWidth, windowHeight);
+                    }
+                    double const a = kernel.width;
+                    double const b = area == KernelArea::WidthSquared ? kernel.width : kernel.height;
+                    for (int i = 0; i < n; ++i)
+                        out[t + k][cell + static_cast<std::size_t>(i)] =
+                            normalisedResponse(f[k * n + i], pixelSums[i], a, b, kernel.sum, kernel.divisor);
+                }
+                t += used;
             }
             K += n;
         }
@@ -298,17 +344,18 @@ void adaptiveQuotientsWith(WidePlane const& plane, int const* index, std::vector
                 ++x;
                 continue;
             }
-            PackedKernel const& k = *table[static_cast<std::size_t>(i)];
+            PackedKernel const* const k[] = {table[static_cast<std::size_t>(i)]};
+            // Neighbouring pixels with the same kernel share its loads.
             int n = 1;
             while (n < kBlock && x + n < width && row[x + n] == i) ++n;
             for (int j = 0; j < n; ++j) centres[j] = plane.index(x + j, y);
-            if (n == kBlock) Dots::template run<kBlock>(plane, centres, k, f);
+            if (n == kBlock) Dots::template run<kBlock, 1>(plane, centres, k, f);
             else if (n >= 2) {
-                Dots::template run<2>(plane, centres, k, f);
-                if (n == 3) Dots::template run<1>(plane, centres + 2, k, f + 2);
+                Dots::template run<2, 1>(plane, centres, k, f);
+                if (n == 3) Dots::template run<1, 1>(plane, centres + 2, k, f + 2);
             } else
-                Dots::template run<1>(plane, centres, k, f);
-            for (int j = 0; j < n; ++j) target[x + j] = static_cast<int>(f[j] / k.divisor);
+                Dots::template run<1, 1>(plane, centres, k, f);
+            for (int j = 0; j < n; ++j) target[x + j] = static_cast<int>(f[j] / k[0]->divisor);
             x += n;
         }
     }

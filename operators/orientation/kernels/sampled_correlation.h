@@ -4,6 +4,7 @@
 // take once per cell, and the per-pixel sums of the scale-adaptive filters. Plain functions over
 // planes; the vector path is chosen at run time and gives the same integers as the plain one.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,32 +12,34 @@
 
 namespace quorvex {
 
-// An integer kernel of odd width x height centred on (width/2, height/2), kept for dot products:
-// 16-bit weights, every row padded with zeros to a multiple of 8, so that vector loops need no tail.
-// A kernel that is even or odd about its centre (k(-i, -j) = +-k(i, j), as every Gabor and
-// Laplacian kernel is) also keeps its lower half: the centre row right of the centre and the rows
-// below it, each of which meets the pixel pairs the kernel weighs alike.
+// An integer kernel of odd width x height centred on (width/2, height/2), kept for dot products in a
+// frame of odd frameWidth x frameHeight around the same centre (at least its own size, zero outside
+// it, so that kernels of one bank can share a frame): 16-bit weights, every frame row padded with
+// zeros to a multiple of 8, so that vector loops need no tail. A kernel that is even or odd about its
+// centre (k(-i, -j) = +-k(i, j), as every Gabor and Laplacian kernel is) also keeps the lower half of
+// its frame: the centre row right of the centre and the rows below it, each of which meets the pixel
+// pairs the kernel weighs alike.
 struct PackedKernel {
     int width = 1;
     int height = 1;
     int divisor = 0;  // sum of the weight magnitudes
     int sum = 0;      // signed sum of the weights
+    int frameWidth = 1;
+    int frameHeight = 1;
     int rowLength = 8;
-    std::vector<std::int16_t> weights;  // height rows of rowLength
+    std::vector<std::int16_t> weights;  // frameHeight rows of rowLength
     int symmetry = 0;                   // +1 even, -1 odd, 0 neither
     int centre = 0;                     // the centre weight
-    std::vector<std::int16_t> half;     // height / 2 + 1 rows of rowLength; centre row left of centre 0
+    std::vector<std::int16_t> half;     // frameHeight / 2 + 1 rows of rowLength; centre row left of centre 0
 
-    int weight(int row, int column) const {
-        return weights[static_cast<std::size_t>(row) * static_cast<std::size_t>(rowLength) +
-                       static_cast<std::size_t>(column)];
-    }
     // Whether every window sum over bytes fits 32 bits, as the vector path keeps it.
     bool sumsFitInt32() const { return std::int64_t{255} * divisor <= INT32_MAX; }
 };
 
-// Packs row-major width x height weights (each of magnitude at most 32767; odd sizes).
-PackedKernel packKernel(int const* weights, int width, int height, int divisor);
+// Packs row-major width x height weights (each of magnitude at most 32767; odd sizes) into a frame of
+// at least that size (odd; 0 for the kernel's own size).
+PackedKernel packKernel(int const* weights, int width, int height, int divisor, int frameWidth = 0,
+                        int frameHeight = 0);
 
 // A byte plane widened to 16 bits with a mirrored border of `border` pixels on each side, and the same
 // padded pixels in reverse order, where the point reflection of a window about its centre reads
@@ -95,14 +98,19 @@ private:
 // The response of a kernel whose correlation with a window is f and whose window holds the pixel sum s:
 // 0 when s = 0, else trunc(|(f / s * a * b - sum) / divisor| * 100000), computed in double and kept
 // at most INT32_MAX. a * b is the kernel's element count as the estimator counts it.
-int normalisedResponse(std::int64_t f, std::int64_t s, double a, double b, int sum, int divisor);
+inline int normalisedResponse(std::int64_t f, std::int64_t s, double a, double b, int sum, int divisor) {
+    if (s == 0) return 0;
+    double const v = std::fabs((static_cast<double>(f) / static_cast<double>(s) * a * b - sum) / divisor) * 100000;
+    // The conversion truncates toward zero, as trunc would.
+    return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
+}
 
 // How an estimator counts the elements of a kernel: width * height, or width * width for the square
 // Laplacian kernels.
 enum class KernelArea { WidthTimesHeight, WidthSquared };
 
 // Responses of `bank` at the sample points (K * grid, J * grid) of a cellsX x cellsY grid over `plane`
-// (whose border must cover every kernel) and its window sums. Cell (K, J) evaluates `slots` consecutive kernels starting
+// (whose border must cover every kernel's frame) and its window sums. Cell (K, J) evaluates `slots` consecutive kernels starting
 // at first[J * cellsX + K] (at 0 for every cell when first is null; a negative entry gives 0 in every
 // slot) and writes slot t to out[t][J * cellsX + K].
 void sampledResponses(WidePlane const& plane, WindowSums const& sums, int cellsX, int cellsY, int grid, std::vector<PackedKernel> const& bank,
