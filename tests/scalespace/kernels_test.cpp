@@ -110,10 +110,10 @@ int borderOf(std::vector<TestKernel> const& bank) {
 TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     std::vector<TestKernel> bank;
     unsigned seed = 1;
-    // Runs of kernels that share a frame are taken four at a time: plain, odd and even ones, some in
-    // frames wider than themselves.
-    for (int i = 0; i < 5; ++i) bank.push_back(randomKernel(9, 9, ++seed));
-    for (int i = 0; i < 5; ++i) bank.push_back(inFrame(symmetric(randomKernel(17, 17 - 2 * (i % 2), ++seed), -1), 21, 21));
+    // Runs of kernels that share a frame are taken six or four at a time: plain, odd and even ones,
+    // some in frames wider than themselves.
+    for (int i = 0; i < 7; ++i) bank.push_back(randomKernel(9, 9, ++seed));
+    for (int i = 0; i < 6; ++i) bank.push_back(inFrame(symmetric(randomKernel(17, 17 - 2 * (i % 2), ++seed), -1), 21, 21));
     for (int i = 0; i < 4; ++i) bank.push_back(inFrame(symmetric(randomKernel(7, 5, ++seed), 1), 11, 9));
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {7, 7}, {9, 3}, {15, 15}, {17, 11},
                                                         {25, 25}, {33, 7}, {35, 35}, {41, 1}})
@@ -121,7 +121,7 @@ TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     // Kernels even and odd about their centre take the half-kernel vector path.
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 3}, {9, 5}, {17, 17}, {35, 35}, {1, 7}})
         for (int sign : {1, -1}) bank.push_back(symmetric(randomKernel(w, h, ++seed), sign));
-    int const slots = 4;
+    int const slots = 6;
 
     struct Case {
         int width, height, grid;

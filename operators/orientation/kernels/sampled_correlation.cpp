@@ -268,9 +268,9 @@ template <typename Dots>
 void sampledResponsesWith(WidePlane const& plane, WindowSums const& sums, int cellsX, int cellsY, int grid,
                           std::vector<PackedKernel> const& bank, KernelArea area, int slots, int const* first,
                           int* const* out) {
-    // Blocks of two cells and four kernels: twelve of the sixteen vector registers hold sums and
-    // operands, and every load serves two or four products.
-    constexpr int kCells = 2, kKernels = 4;
+    // Blocks of two cells and six (else four) kernels of one frame: twelve of the sixteen vector
+    // registers hold sums, two the cells' operands, and every load serves two or six products.
+    constexpr int kCells = 2, kKernels = 6;
     std::ptrdiff_t centres[kCells];
     std::int64_t f[kCells * kKernels];
     PackedKernel const* group[kKernels];
@@ -294,11 +294,14 @@ void sampledResponsesWith(WidePlane const& plane, WindowSums const& sums, int ce
                 PackedKernel const* const kernels = bank.data() + start + t;
                 int g = 1;
                 while (g < kKernels && t + g < slots && sameShape(kernels[0], kernels[g])) ++g;
-                int used = g == kKernels ? kKernels : 1;
+                int used = g == kKernels ? kKernels : g >= 4 ? 4 : 1;
                 for (int k = 0; k < used; ++k) group[k] = kernels + k;
                 if (used == kKernels) {
                     if (n == kCells) Dots::template run<kCells, kKernels>(plane, centres, group, f);
                     else Dots::template run<1, kKernels>(plane, centres, group, f);
+                } else if (used == 4) {
+                    if (n == kCells) Dots::template run<kCells, 4>(plane, centres, group, f);
+                    else Dots::template run<1, 4>(plane, centres, group, f);
                 } else if (n == kCells) {
                     Dots::template run<kCells, 1>(plane, centres, group, f);
                 } else {
