@@ -135,7 +135,7 @@ void arguments(benchmark::internal::Benchmark* b) {
         b->Args({0, 512, kept});
         for (int subject = 0; subject < static_cast<int>(std::size(kSubjects)); ++subject) b->Args({subject, 0, kept});
     }
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Run)->Apply(arguments);
