@@ -3,58 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "morphology/reference.h"
 #include "operators/morphology/kernels/box_extremum.h"
+#include "operators/morphology/kernels/grey_composites.h"
 
 using namespace quorvex;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using morphtest::Bytes;
+using morphtest::randomBytes;
 
-// Reflection about the edges with the edge pixel repeated, as often as the index needs.
-int reflect(int k, int n) {
-    while (k < 0 || k >= n) k = k < 0 ? -1 - k : 2 * n - 1 - k;
-    return k;
-}
-
-// The window of pixel i on a line of n read through the mirrored border: an odd side is centred; an
-// even side 2r takes r before and r - 1 after, but r after at the first pixel.
-unsigned char lineExtremum(Bytes const& line, int i, int side, bool maximum) {
-    int const n = static_cast<int>(line.size()), r = side / 2;
-    int const last = side % 2 == 1 || i == 0 ? i + r : i + r - 1;
-    unsigned char m = line[static_cast<std::size_t>(reflect(i - r, n))];
-    for (int k = i - r; k <= last; ++k) {
-        unsigned char const v = line[static_cast<std::size_t>(reflect(k, n))];
-        m = maximum ? std::max(m, v) : std::min(m, v);
-    }
-    return m;
-}
-
-// Rows first, then columns, each pixel by scanning its window.
 Bytes reference(Bytes const& in, int width, int height, int boxWidth, int boxHeight, bool maximum) {
-    Bytes rows(in.size()), out(in.size());
-    for (int y = 0; y < height; ++y) {
-        Bytes const line(in.begin() + y * width, in.begin() + (y + 1) * width);
-        for (int x = 0; x < width; ++x) rows[y * width + x] = lineExtremum(line, x, boxWidth, maximum);
-    }
-    for (int x = 0; x < width; ++x) {
-        Bytes line(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) line[y] = rows[y * width + x];
-        for (int y = 0; y < height; ++y) out[y * width + x] = lineExtremum(line, y, boxHeight, maximum);
-    }
-    return out;
-}
-
-Bytes randomBytes(int n, unsigned seed, int levels = 256) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> d(0, levels - 1);
-    Bytes b(static_cast<std::size_t>(n));
-    for (auto& v : b) v = static_cast<unsigned char>(d(rng) * (255 / std::max(levels - 1, 1)));
-    return b;
+    return morphtest::extremum(in, width, height, boxWidth, boxHeight, maximum);
 }
 
 // The kernel from a plane with a row gap into another with a different gap.
@@ -132,4 +96,44 @@ TEST(BoxExtremum, InPlaceAndHugeWindows) {
         boxExtremum(plane.data(), width, width, height, plane.data(), width, 1 << 30, 2147483647, Extremum::Minimum);
         EXPECT_EQ(plane, Bytes(in.size(), *std::min_element(in.begin(), in.end()))) << simdLevelName(level);
     }
+}
+
+// The per-pixel rules of the composites at the values that decide them.
+TEST(CompositePixels, ToggleTakesTheFartherValueAndTiesTheClosing) {
+    struct Case {
+        unsigned char x, opening, closing, expected;
+    };
+    Case const cases[] = {{10, 4, 12, 4}, {10, 9, 14, 14}, {10, 8, 12, 12}, {0, 0, 0, 0}, {255, 0, 255, 0},
+                          {200, 0, 255, 0}, {128, 128, 128, 128}};
+    for (Case const& c : cases) {
+        unsigned char out = 0;
+        toggleContrast(&c.x, &c.opening, &c.closing, &out, 1);
+        EXPECT_EQ(out, c.expected) << int(c.x) << " " << int(c.opening) << " " << int(c.closing);
+    }
+}
+
+TEST(CompositePixels, StretchOnlyNarrowRanges) {
+    struct Case {
+        unsigned char x, lo, hi, expected;
+    };
+    Case const cases[] = {
+        {103, 100, 103, 255},  // Z = 85
+        {101, 100, 103, 85},  {100, 100, 103, 0},   {150, 0, 200, 150},  // Z = 1 keeps x
+        {77, 77, 77, 77},                                               // flat: keeps x
+        {1, 0, 127, 2},       {127, 0, 127, 254},   {128, 0, 128, 128},  // Z = 1 from 128 on
+        {5, 4, 5, 255},       {250, 0, 255, 250},
+    };
+    for (Case const& c : cases) {
+        unsigned char out = 0;
+        contrastStretch(&c.x, &c.lo, &c.hi, &out, 1);
+        EXPECT_EQ(out, c.expected) << int(c.x) << " in " << int(c.lo) << ".." << int(c.hi);
+    }
+}
+
+TEST(CompositePixels, SaturatedSum) {
+    unsigned char const x[] = {0, 100, 200, 255, 128};
+    unsigned char const add[] = {0, 155, 56, 1, 127};
+    unsigned char out[5];
+    addSaturated(x, add, out, 5);
+    EXPECT_EQ(Bytes(out, out + 5), (Bytes{0, 255, 255, 255, 255}));
 }
