@@ -95,41 +95,22 @@ BENCHMARK(BM_Ours)->Apply(arguments);
 BENCHMARK(BM_Peer)->Apply(arguments);
 #endif
 
-// Console output as usual; the median time of every run is kept for the table of ratios.
-class MedianKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 }  // namespace linbench
 
 int main(int argc, char** argv) {
-    // Repetitions of ours and of the peer run interleaved, so that both see the same machine load.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    linbench::MedianKeeper keeper;
+    if (!qvbench::initializeInterleaved(argc, argv)) return 1;
+    qvbench::MedianKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
     std::printf("\nours / peer (median times, one thread; target <= 2.0)\n");
     for (int f = 0; f < 4; ++f)
         for (int size : {512, 2048}) {
             std::string const args = std::to_string(f) + "/" + std::to_string(size);
-            auto const ours = keeper.medians.find("BM_Ours/" + args), peer = keeper.medians.find("BM_Peer/" + args);
-            if (ours == keeper.medians.end() || peer == keeper.medians.end() || peer->second <= 0) continue;
+            double const ours = keeper.median("BM_Ours/" + args), peer = keeper.median("BM_Peer/" + args);
+            if (ours <= 0 || peer <= 0) continue;
             std::printf("  %-18s %4dx%-4d  %8.3f ms / %8.3f ms = %5.2f\n", linbench::kFilters[f].displayName, size,
-                        size, ours->second, peer->second, ours->second / peer->second);
+                        size, ours, peer, ours / peer);
         }
     return 0;
 }

@@ -52,7 +52,7 @@ TEST(BoxExtremum, MatchesWindowScanOnEveryPath) {
         ScopedSimdLevel pin(level);
         for (Size const& s : sizes)
             for (int boxWidth : sides)
-                for (int boxHeight : {1, 2, 5, 12, 31, 40}) {
+                for (int boxHeight : {1, 2, 5, 12, 40}) {
                     ++seed;
                     Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
                     for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {

@@ -49,6 +49,19 @@ struct VectorExtremum {
         for (; i + 32 <= len; i += 32) store32(out + i, picked(load32(a + i), load32(b + i)));
         if (i < len) store32(out + len - 32, picked(load32(a + len - 32), load32(b + len - 32)));
     }
+    [[QV_AVX2_BODY]] static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held,
+                                         unsigned char* out, int len) {
+        if (held == nullptr || len < 32) {
+            Plain::advance(run, in, held, out, len);
+            return;
+        }
+        for (int i = 0; i < len; i += 32) {
+            int const at = std::min(i, len - 32);  // the last register overlaps: idempotent, as in combine
+            __m256i const r = picked(load32(run + at), load32(in + at));
+            store32(run + at, r);
+            store32(out + at, picked(load32(held + at), r));
+        }
+    }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole registers: up to 31 values
     // past count are written, and read up to 31 + shift past it.
     static constexpr int slack = 64;

@@ -31,6 +31,18 @@ struct PlainExtremum {
     static void combine(T* out, T const* a, T const* b, int len) {
         for (int i = 0; i < len; ++i) pick(out[i], a[i], b[i]);
     }
+    // run[i] = pick(run[i], in[i]); out[i] = pick(held[i], run[i]), or run[i] without held, where
+    // run is then not needed any more and may be left as it was.
+    static void advance(T* run, T const* in, T const* held, T* out, int len) {
+        if (held == nullptr) {
+            combine(out, run, in, len);
+            return;
+        }
+        for (int i = 0; i < len; ++i) {
+            pick(run[i], run[i], in[i]);
+            pick(out[i], held[i], run[i]);
+        }
+    }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
     static constexpr int slack = 0;
     static void pickShifted(T* v, int shift, int count) { combine(v, v, v + shift, count); }
@@ -43,13 +55,12 @@ struct PlainExtremum {
 // comparisons per value whatever w. `line` holds the values and does the work; the indices it gets
 // are positions in the sequence, one outside 0 .. n - 1 standing for the neutral value:
 //   suffix(j, last, i): held j = value i, or pick(value i, held j + 1) unless last;
-//   prefix(i, first): run = value i, or pick(run, value i) unless first;
-//   emit(y, j, mode): output y = pick(held j, run), held j alone or run alone;
+//   first(): output 0 = held 0;
+//   advance(i, first, y, j): run = value i, or pick(run, value i) unless first; then
+//     output y = pick(held j, run), or run alone for j < 0;
 //   copy(y): output y = value y.
 // Values are asked for in an order whose positions never fall more than w below the highest asked
 // so far, so a line may compute them lazily and keep only the last w + 1.
-enum class Emit { HeldAndRun, Held, Run };
-
 template <typename Line>
 void vanHerkWalk(Line& line, int n, int before, int after) {
     std::int64_t const w = std::int64_t{before} + after + 1;
@@ -59,14 +70,13 @@ void vanHerkWalk(Line& line, int n, int before, int after) {
     }
     for (std::int64_t start = 0; start < n; start += w) {
         for (std::int64_t j = w - 1; j >= 0; --j) line.suffix(j, j == w - 1, start + j - before);
-        if (start == 0) line.emit(0, 0, Emit::Held);
+        if (start == 0) line.first();
         std::int64_t const next = start + w;
         for (std::int64_t j = 0; j < w; ++j) {
-            line.prefix(next + j - before, j == 0);
             std::int64_t const y = start + j + 1;
             if (y >= n) break;
-            if (j < w - 1) line.emit(y, j + 1, Emit::HeldAndRun);
-            else line.emit(y, 0, Emit::Run);  // the window is exactly the next block
+            // The last window of the block is exactly the next block.
+            line.advance(next + j - before, j == 0, y, j < w - 1 ? j + 1 : -1);
         }
     }
 }
@@ -94,22 +104,18 @@ struct ValueLine {
         else Ops::pick(h, v, h);
         held[j] = h;
     }
-    void prefix(std::int64_t i, bool first) {
+    void first() { Ops::store(dst, held[0]); }
+    void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
         V v;
         Ops::load(v, at(i));
         if (first) run = v;
         else Ops::pick(run, run, v);
-    }
-    void emit(std::int64_t y, std::int64_t j, Emit mode) {
         T* out = dst + y * dstStep;
-        if (mode == Emit::Run) {
+        if (j < 0) {
             Ops::store(out, run);
-        } else if (mode == Emit::HeldAndRun) {
-            V v;
+        } else {
             Ops::pick(v, held[j], run);
             Ops::store(out, v);
-        } else {
-            Ops::store(out, held[j]);
         }
     }
     void copy(std::int64_t y) {
@@ -161,15 +167,15 @@ struct RowLine {
         if (last) std::memcpy(heldRow(j), at(i), bytes());
         else Ops::combine(heldRow(j), at(i), heldRow(j + 1), len);
     }
-    void prefix(std::int64_t i, bool first) {
-        if (first) std::memcpy(run, at(i), bytes());
-        else Ops::combine(run, run, at(i), len);
-    }
-    void emit(std::int64_t y, std::int64_t j, Emit mode) {
+    void first() { std::memcpy(dst, heldRow(0), bytes()); }
+    void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
         T* out = dst + y * dstStride;
-        if (mode == Emit::Run) std::memcpy(out, run, bytes());
-        else if (mode == Emit::HeldAndRun) Ops::combine(out, heldRow(j), run, len);
-        else std::memcpy(out, heldRow(j), bytes());
+        if (first) {
+            std::memcpy(run, at(i), bytes());
+            Ops::combine(out, heldRow(j), run, len);
+        } else {
+            Ops::advance(run, at(i), j < 0 ? nullptr : heldRow(j), out, len);
+        }
     }
     void copy(std::int64_t y) { std::memcpy(dst + y * dstStride, rows.row(y), bytes()); }
 };
@@ -200,19 +206,28 @@ void widenFirst(BoxReach const& rx, BoxReach const& ry, T* dst, std::ptrdiff_t d
 // Windows up to this long take the row pass by doubling.
 constexpr int kDoublingWindow = 32;
 
-// The row pass of one row by doubling: after stage k every value of the padded row holds the
-// extremum of the 2^k values from it on, so a window of w is two overlapping runs of the largest
-// power of two s <= w: at most five comparisons per pixel for windows up to 32, on contiguous
-// values. Stages work in place from the left; values past the valid end are never used by valid
-// ones, so a stage may run Ops::slack values over it. `pad` holds width + w - 1 + Ops::slack values.
+// The row pass of one row by doubling: after stage k every value of the padded row P (`before`
+// neutral values, the row, `after` neutral values) holds the extremum of the 2^k values from it on,
+// so a window of w is two overlapping runs of the largest power of two s <= w: at most five
+// comparisons per pixel for windows up to 32, on contiguous values. P itself is never stored: the
+// first stage reads the row. Later stages work in place from the left; values past the valid end are
+// never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds width + w - 1 +
+// Ops::slack values.
 template <typename Ops, typename T>
 void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
-    int const w = rx.length();
-    int const length = width + w - 1;  // the row with `before` and `after` neutral values around it
-    std::fill_n(pad, rx.before, Ops::neutral);
-    std::memcpy(pad + rx.before, in, static_cast<std::size_t>(width) * sizeof(T));
-    std::fill_n(pad + rx.before + width, rx.after + Ops::slack, Ops::neutral);
-    int s = 1;
+    int const w = rx.length(), before = rx.before;
+    if (w == 1) {
+        std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(T));
+        return;
+    }
+    int const length = width + w - 1;
+    // Stage 1: pad[k] = pick(P[k], P[k + 1]); a neutral neighbour leaves the row's value.
+    std::fill_n(pad, std::max(before - 1, 0), Ops::neutral);
+    if (before > 0) pad[before - 1] = in[0];
+    Ops::combine(pad + before, in, in + 1, width - 1);
+    pad[before + width - 1] = in[width - 1];
+    std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
+    int s = 2;
     for (; 2 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
     Ops::combine(out, pad, pad + (w - s), width);
 }
