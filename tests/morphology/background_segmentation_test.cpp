@@ -99,6 +99,7 @@ TEST(BackgroundSegmentation, PortsDefaultsAndMembers) {
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->category(), CategoryBinary);
     EXPECT_EQ(op->library(), library());
+    EXPECT_EQ(op->name().toUtf8(), "ImagingOperatorDefault");
     struct Port {
         char const* key;
         int type;
@@ -166,6 +167,17 @@ TEST(BackgroundSegmentation, UniformImagesAreAllBackground) {
         EXPECT_EQ(pixels(out), Bytes(1200, 0)) << value;
         EXPECT_EQ(out.name().toUtf8(), "Background Segmentation[11,1]@thumb");
     }
+}
+
+TEST(BackgroundSegmentation, AnImageWithoutPlanesGivesOneWithoutPlanes) {
+    auto op = create("Background Segmentation");
+    Byte empty, out = plane<unsigned char>(2, 2, Bytes(4, 1));
+    op->setInput("input image", &empty);
+    op->setOutput("output image", &out);
+    EXPECT_EQ(thrownCode([&] { op->execute(); }), -1);
+    EXPECT_EQ(out.numChannels(), 0);
+    op->setInput("input image", nullptr);
+    op->setOutput("output image", nullptr);
 }
 
 TEST(BackgroundSegmentation, RunsTheStagesInOrder) {

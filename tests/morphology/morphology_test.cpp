@@ -77,6 +77,7 @@ TEST(GreyMorphology, NamesCategoriesPortsAndDefaults) {
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->category(), CategoryMorphology);
         EXPECT_EQ(op->library(), library());
+        EXPECT_EQ(op->name().toUtf8(), "ImagingBoxOperator");
         bool const alternating = std::string(name) == "Morphological Alternating Operator";
         struct Port {
             char const* key;
@@ -173,7 +174,7 @@ TEST(GreyMorphology, ErosionAndDilationScanTheirWindow) {
     struct Case {
         int width, height, boxWidth, boxHeight;
     };
-    Case const cases[] = {{23, 17, 3, 3}, {23, 17, 4, 6}, {40, 33, 11, 11}, {9, 7, 30, 25}, {1, 1, 11, 11},
+    Case const cases[] = {{23, 17, 1, 1}, {23, 17, 3, 3}, {23, 17, 4, 6}, {40, 33, 11, 11}, {9, 7, 30, 25}, {1, 1, 11, 11},
                           {64, 3, 7, 2},  {5, 40, 1, 9},  {33, 35, 40, 33}};
     unsigned seed = 3;
     for (Case const& c : cases) {
@@ -304,6 +305,40 @@ TEST(GreyMorphology, PlanesOneByOneAndInPlace) {
         ASSERT_EQ(colour.numChannels(), 3);
         for (int p = 0; p < 3; ++p) EXPECT_EQ(pixels(colour, p), pixels(separate, p)) << p;
         EXPECT_EQ(colour.name().toUtf8(), separate.name().toUtf8());
+    }
+}
+
+// One pass whatever "iterations" holds; the composites hand it on to their box operators.
+TEST(GreyMorphology, IterationsDoNotRepeatThePass) {
+    int const w = 17, h = 12;
+    Bytes const x = morphtest::randomBytes(w * h, 23);
+    for (char const* name : allOperators()) {
+        if (std::string(name) == "Morphological Alternating Operator") continue;  // its passes
+        Bytes const once = filtered(name, x, w, h, 3, 3);
+        for (int iterations : {0, -2, 3}) {
+            auto op = create(name);
+            setInt(*op, "box width", 3);
+            setInt(*op, "box height", 3);
+            setInt(*op, "iterations", iterations);
+            Byte in = plane<unsigned char>(w, h, x);
+            EXPECT_EQ(pixels(runOnce(*op, in)), once) << name << " with " << iterations << " iterations";
+        }
+    }
+}
+
+TEST(GreyMorphology, AnImageWithoutPlanesGivesOneWithoutPlanes) {
+    for (char const* name : allOperators()) {
+        auto op = create(name);
+        prepare(*op);
+        Byte empty;
+        empty.setName("none");
+        Byte out = plane<unsigned char>(2, 2, Bytes(4, 1));
+        op->setInput("input image", &empty);
+        op->setOutput("output image", &out);
+        EXPECT_EQ(thrownCode([&] { op->execute(); }), -1) << name;
+        EXPECT_EQ(out.numChannels(), 0) << name;
+        op->setInput("input image", nullptr);
+        op->setOutput("output image", nullptr);
     }
 }
 
