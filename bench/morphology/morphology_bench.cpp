@@ -62,8 +62,7 @@ struct Bound {
 };
 
 void setWindow(ImagingOperator& op, int side) {
-    for (char const* key : {"box width", "box height"})
-        op.parameter(WString(key))->objectAs<IntValue>()->value = side;
+    for (char const* key : {"box width", "box height"}) op.parameter(WString(key))->objectAs<IntValue>()->value = side;
 }
 
 void BM_Ours(benchmark::State& state) {

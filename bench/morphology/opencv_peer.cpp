@@ -12,10 +12,8 @@ void runPeer(bool dilate, int side, std::vector<unsigned char> const& in, std::v
     cv::Mat dst(size, size, CV_8U, out.data());
     cv::Mat const window = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(side, side));
     // A mirrored border, as ours; for an extremum any border that repeats image pixels gives the same.
-    if (dilate)
-        cv::dilate(src, dst, window, cv::Point(-1, -1), 1, cv::BORDER_REFLECT);
-    else
-        cv::erode(src, dst, window, cv::Point(-1, -1), 1, cv::BORDER_REFLECT);
+    if (dilate) cv::dilate(src, dst, window, cv::Point(-1, -1), 1, cv::BORDER_REFLECT);
+    else cv::erode(src, dst, window, cv::Point(-1, -1), 1, cv::BORDER_REFLECT);
 }
 
 }  // namespace morphbench

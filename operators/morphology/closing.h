@@ -9,8 +9,7 @@ namespace quorvex {
 template <typename T>
 class OperatorClosing : public ImagingBoxOperator<T> {
 public:
-    explicit OperatorClosing(ImagingLibrary* library)
-        : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator") {}
+    explicit OperatorClosing(ImagingLibrary* library) : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator") {}
     ~OperatorClosing() override = default;
 
     WString displayName() override { return "Closing"; }

@@ -22,8 +22,8 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
         std::vector<T> zeros;
         for (int c = 0; c < planes; ++c) {
             T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
-            boxExtremum(src, width, width, height, result.channels[static_cast<std::size_t>(c)]->data, width,
-                        boxWidth, boxHeight, kind);
+            boxExtremum(src, width, width, height, result.channels[static_cast<std::size_t>(c)]->data, width, boxWidth,
+                        boxHeight, kind);
         }
     });
 }

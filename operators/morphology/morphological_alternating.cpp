@@ -53,7 +53,8 @@ void OperatorMorphologicalAlternating<T>::execute() {
     IntValue one(1);
     for (int k = 0; k < passes; ++k) {
         std::int64_t const grown = std::int64_t{k} * step;
-        IntValue w(static_cast<int>(ports.boxWidth->value + grown)), h(static_cast<int>(ports.boxHeight->value + grown));
+        IntValue w(static_cast<int>(ports.boxWidth->value + grown)),
+            h(static_cast<int>(ports.boxHeight->value + grown));
         IntValue wider(static_cast<int>(w.value + step)), higher(static_cast<int>(h.value + step));
         runBoxOperator(*first, {&w, &h, &one}, &result, &result);
         if (!hasGeometry(result, planes, width, height)) throw ImagingOperator::ParameterError;

@@ -9,8 +9,7 @@ namespace quorvex {
 template <typename T>
 class OperatorOpening : public ImagingBoxOperator<T> {
 public:
-    explicit OperatorOpening(ImagingLibrary* library)
-        : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator") {}
+    explicit OperatorOpening(ImagingLibrary* library) : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator") {}
     ~OperatorOpening() override = default;
 
     WString displayName() override { return "Opening"; }

@@ -73,8 +73,7 @@ void OperatorBackgroundSegmentation<T>::execute() {
     auto* useMedian = parameterAs<IntValue>("use median");
     auto* lowPass = parameterAs<ImagingOperator>("low-pass operator");
     auto* postSmoothing = parameterAs<ImagingOperator>("post-smoothing operator");
-    if (mask == nullptr || useMedian == nullptr || lowPass == nullptr || postSmoothing == nullptr)
-        throw ParameterError;
+    if (mask == nullptr || useMedian == nullptr || lowPass == nullptr || postSmoothing == nullptr) throw ParameterError;
     if (mask->value < 1 || lowPass == this || postSmoothing == this) throw ParameterError;
     auto* input = inputAs<Image<T>>("input image");
     if (input == nullptr) throw InputError;

@@ -67,7 +67,6 @@ Bytes stages(Byte& in, int mask, bool median) {
     return pixels(dyadic("Multiplier", closed, closed));
 }
 
-
 ImagingOperatorDefault* member(ImagingOperator& op, char const* key) {
     return dynamic_cast<ImagingOperatorDefault*>(op.parameter(WString(key))->object());
 }
@@ -193,8 +192,8 @@ TEST(BackgroundSegmentation, RunsTheStagesInOrder) {
         Byte in = ridgePrint(72, 60);
         Byte out = runOnce(*op, in);
         EXPECT_EQ(pixels(out), stages(in, c.mask, c.useMedian != 0));
-        EXPECT_EQ(out.name().toUtf8(), "Background Segmentation[" + std::to_string(c.mask) + "," +
-                                           std::to_string(c.useMedian) + "]@print");
+        EXPECT_EQ(out.name().toUtf8(),
+                  "Background Segmentation[" + std::to_string(c.mask) + "," + std::to_string(c.useMedian) + "]@print");
     }
 }
 
@@ -241,8 +240,7 @@ TEST(BackgroundSegmentation, RefusesMissingOrUnusablePorts) {
         {"itself as low-pass", [](ImagingOperator& op) { op.setParameter("low-pass operator", &op); },
          ImagingOperator::ParameterError},
         {"no input", [](ImagingOperator& op) { op.setInput("input image", nullptr); }, ImagingOperator::InputError},
-        {"no output", [](ImagingOperator& op) { op.setOutput("output image", nullptr); },
-         ImagingOperator::OutputError},
+        {"no output", [](ImagingOperator& op) { op.setOutput("output image", nullptr); }, ImagingOperator::OutputError},
         {"a low-pass result of another size",
          [&](ImagingOperator& op) { op.setParameter("low-pass operator", &shrinker); },
          ImagingOperator::ParameterError},

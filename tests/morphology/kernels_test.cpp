@@ -44,8 +44,8 @@ TEST(BoxExtremum, MatchesWindowScanOnEveryPath) {
     struct Size {
         int width, height;
     };
-    Size const sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {5, 3}, {17, 31}, {31, 33},
-                          {32, 32}, {33, 17}, {64, 3}, {65, 40}, {70, 50}};
+    Size const sizes[] = {{1, 1},   {1, 9},   {9, 1},   {2, 2},  {3, 5},   {5, 3},  {17, 31},
+                          {31, 33}, {32, 32}, {33, 17}, {64, 3}, {65, 40}, {70, 50}};
     int const sides[] = {1, 2, 3, 4, 5, 6, 8, 11, 16, 21, 30, 31, 32, 33, 48, 101};
     unsigned seed = 1;
     for (SimdLevel level : supportedSimdLevels()) {
@@ -103,8 +103,8 @@ TEST(CompositePixels, ToggleTakesTheFartherValueAndTiesTheClosing) {
     struct Case {
         unsigned char x, opening, closing, expected;
     };
-    Case const cases[] = {{10, 4, 12, 4}, {10, 9, 14, 14}, {10, 8, 12, 12}, {0, 0, 0, 0}, {255, 0, 255, 0},
-                          {200, 0, 255, 0}, {128, 128, 128, 128}};
+    Case const cases[] = {{10, 4, 12, 4},   {10, 9, 14, 14},  {10, 8, 12, 12},     {0, 0, 0, 0},
+                          {255, 0, 255, 0}, {200, 0, 255, 0}, {128, 128, 128, 128}};
     for (Case const& c : cases) {
         unsigned char out = 0;
         toggleContrast(&c.x, &c.opening, &c.closing, &out, 1);
@@ -117,10 +117,10 @@ TEST(CompositePixels, StretchOnlyNarrowRanges) {
         unsigned char x, lo, hi, expected;
     };
     Case const cases[] = {
-        {103, 100, 103, 255},  // Z = 85
-        {101, 100, 103, 85},  {100, 100, 103, 0},   {150, 0, 200, 150},  // Z = 1 keeps x
-        {77, 77, 77, 77},                                               // flat: keeps x
-        {1, 0, 127, 2},       {127, 0, 127, 254},   {128, 0, 128, 128},  // Z = 1 from 128 on
+        {103, 100, 103, 255},                                          // Z = 85
+        {101, 100, 103, 85},  {100, 100, 103, 0}, {150, 0, 200, 150},  // Z = 1 keeps x
+        {77, 77, 77, 77},                                              // flat: keeps x
+        {1, 0, 127, 2},       {127, 0, 127, 254}, {128, 0, 128, 128},  // Z = 1 from 128 on
         {5, 4, 5, 255},       {250, 0, 255, 250},
     };
     for (Case const& c : cases) {

@@ -20,8 +20,9 @@ namespace {
 using Byte = Image<unsigned char>;
 
 char const* const kBoxOperators[] = {"Erosion", "Dilation", "Opening", "Closing"};
-char const* const kComposites[] = {"White Cylindric Hat",  "Black Cylindric Hat",          "Cylindric Hat Contrast",
-                                   "Morphological Skeleton", "Morphological Toggle Contrast", "Morphological Enchancement"};
+char const* const kComposites[] = {"White Cylindric Hat",           "Black Cylindric Hat",
+                                   "Cylindric Hat Contrast",        "Morphological Skeleton",
+                                   "Morphological Toggle Contrast", "Morphological Enchancement"};
 
 std::vector<char const*> allOperators() {
     std::vector<char const*> names(std::begin(kBoxOperators), std::end(kBoxOperators));
@@ -37,7 +38,6 @@ void prepare(ImagingOperator& op, char const* first = "Erosion", char const* sec
         choose(op, "second operator", second);
     }
 }
-
 
 // The named operator with the given window on a one-plane image.
 Bytes filtered(char const* name, Bytes const& in, int width, int height, int boxWidth, int boxHeight) {
@@ -135,14 +135,29 @@ TEST(GreyMorphology, ABrightPixelGrowsIntoTheWindowOrVanishes) {
         bool bright;  // '#' is the bright value on a dark ground, else the dark one on a bright ground
     };
     std::vector<Case> const cases = {
-        {"Dilation", {".....", ".....", "..#..", ".....", "....."}, {".....", ".###.", ".###.", ".###.", "....."}, true},
-        {"Dilation", {"#....", ".....", ".....", ".....", "....."}, {"##...", "##...", ".....", ".....", "....."}, true},
-        {"Dilation", {".....", ".....", ".....", ".....", "....#"}, {".....", ".....", ".....", "...##", "...##"}, true},
+        {"Dilation",
+         {".....", ".....", "..#..", ".....", "....."},
+         {".....", ".###.", ".###.", ".###.", "....."},
+         true},
+        {"Dilation",
+         {"#....", ".....", ".....", ".....", "....."},
+         {"##...", "##...", ".....", ".....", "....."},
+         true},
+        {"Dilation",
+         {".....", ".....", ".....", ".....", "....#"},
+         {".....", ".....", ".....", "...##", "...##"},
+         true},
         {"Erosion", {".....", ".....", "..#..", ".....", "....."}, {".....", ".....", ".....", ".....", "....."}, true},
-        {"Erosion", {".....", ".....", "..#..", ".....", "....."}, {".....", ".###.", ".###.", ".###.", "....."}, false},
+        {"Erosion",
+         {".....", ".....", "..#..", ".....", "....."},
+         {".....", ".###.", ".###.", ".###.", "....."},
+         false},
         {"Opening", {".....", ".###.", ".###.", ".###.", "....#"}, {".....", ".###.", ".###.", ".###.", "....."}, true},
         {"Closing", {"#####", "#####", "##.##", "#####", "#####"}, {"#####", "#####", "#####", "#####", "#####"}, true},
-        {"Closing", {"....#", ".....", ".....", ".....", "....."}, {".....", ".....", ".....", ".....", "....."}, false},
+        {"Closing",
+         {"....#", ".....", ".....", ".....", "....."},
+         {".....", ".....", ".....", ".....", "....."},
+         false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.in[0] + "/" + c.in[1] + "/" + c.in[2]);
@@ -174,8 +189,8 @@ TEST(GreyMorphology, ErosionAndDilationScanTheirWindow) {
     struct Case {
         int width, height, boxWidth, boxHeight;
     };
-    Case const cases[] = {{23, 17, 1, 1}, {23, 17, 3, 3}, {23, 17, 4, 6}, {40, 33, 11, 11}, {9, 7, 30, 25}, {1, 1, 11, 11},
-                          {64, 3, 7, 2},  {5, 40, 1, 9},  {33, 35, 40, 33}};
+    Case const cases[] = {{23, 17, 1, 1}, {23, 17, 3, 3}, {23, 17, 4, 6}, {40, 33, 11, 11}, {9, 7, 30, 25},
+                          {1, 1, 11, 11}, {64, 3, 7, 2},  {5, 40, 1, 9},  {33, 35, 40, 33}};
     unsigned seed = 3;
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " window " +
@@ -363,7 +378,8 @@ TEST(GreyMorphology, RefusesMissingPortsAndEmptyWindows) {
         for (Case const& c : cases) {
             auto op = create(name);
             prepare(*op);
-            Byte in = plane<unsigned char>(4, 4, Bytes(16, 9), "in"), out = plane<unsigned char>(2, 2, Bytes(4, 5), "out");
+            Byte in = plane<unsigned char>(4, 4, Bytes(16, 9), "in"),
+                 out = plane<unsigned char>(2, 2, Bytes(4, 5), "out");
             op->setInput("input image", &in);
             op->setOutput("output image", &out);
             c.spoil(*op);

@@ -20,7 +20,8 @@ namespace detail {
 template <typename T, Extremum E>
 struct PlainExtremum {
     using Value = T;
-    static constexpr T neutral = E == Extremum::Minimum ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    static constexpr T neutral =
+        E == Extremum::Minimum ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
     static void load(T& v, T const* p) { v = *p; }
     static void store(T* p, T const& v) { *p = v; }
     static void pick(T& out, T const& a, T const& b) {
@@ -237,8 +238,8 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
 // could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
 // rows (at most `batch`) from `first` on, row y into slot(y).
 template <typename Ops, typename T, typename RowPass>
-void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx,
-                       BoxReach const& ry, int batch, RowPass&& rowPass) {
+void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                       int batch, RowPass&& rowPass) {
     std::size_t const w = static_cast<std::size_t>(width);
     std::int64_t const slots = ry.length() + batch;
     std::unique_ptr<T[]> ring(new T[static_cast<std::size_t>(slots) * w]);
@@ -292,8 +293,7 @@ void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, 
     }
     if (kind == Extremum::Minimum)
         detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
-    else
-        detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
 }
 
 }  // namespace quorvex
