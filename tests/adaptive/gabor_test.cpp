@@ -235,6 +235,14 @@ TEST(GaborSeparable, StretchesPlaneZeroInsideItsFrame) {
     op->setInput("input image", &empty);
     op->setOutput("output image", &out);
     EXPECT_THROW(op->execute(), int);
+    // A plane slot a host left empty is the image model's plane error, not a crash.
+    Byte holed(1, 50, 50, 3);
+    delete holed.channels[0];
+    holed.channels[0] = nullptr;
+    op->setInput("input image", &holed);
+    EXPECT_EQ(runCode(*op), 100);
+    op->setInput("input image", nullptr);
+    op->setOutput("output image", nullptr);
 }
 
 TEST(GaussFilterVisualizer, DrawsTheGaussianKernelInPlanesOneAndTwo) {
