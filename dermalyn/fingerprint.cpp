@@ -45,10 +45,15 @@ bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height
         for (int x = 0; x < w; ++x) dst[x] = float(src[x]);
     }
 
+    FloatPlane smooth = image;
+    gaussianBlur(smooth, 1.0f);
     RidgeField field;
+    field.layOut(w, h);
+    estimateOrientation(smooth, field);
     if (!segmentForeground(image, field)) return false;
-    estimateOrientation(image, field);
-    estimateRidgePeriod(image, field);
+    estimateRidgePeriod(smooth, field);
+    if (!dropAperiodicBlocks(field)) return false;
+    smooth = FloatPlane();
     BytePlane ridges = enhanceRidges(image, field);
 
     recon_.assign(std::size_t(width) * std::size_t(height), 255);

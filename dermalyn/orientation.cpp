@@ -5,37 +5,54 @@
 
 namespace dermalyn {
 
-void estimateOrientation(FloatPlane const& image, RidgeField& field) {
-    int const w = image.width, h = image.height, b = field.block;
+void estimateOrientation(FloatPlane const& smooth, RidgeField& field) {
+    int const w = smooth.width, h = smooth.height, b = field.block;
     int const cols = field.cols, rows = field.rows;
-    FloatPlane smooth = image;
-    gaussianBlur(smooth, 1.0f);
 
     // Gradient structure tensor summed per block: (gxx - gyy, 2 gxy, gxx + gyy).
     FloatPlane a(cols, rows), bb(cols, rows), c(cols, rows);
+    std::vector<float> gx(static_cast<std::size_t>(w)), gy(gx.size());
     for (int y = 0; y < h; ++y) {
         float const* up = smooth.row(std::max(0, y - 1));
         float const* mid = smooth.row(y);
         float const* dn = smooth.row(std::min(h - 1, y + 1));
+        // Sobel; the first and last columns repeat their neighbour outside the image.
+        auto sobel = [&](int x, int xl, int xr) {
+            gx[std::size_t(x)] = (up[xr] + 2 * mid[xr] + dn[xr]) - (up[xl] + 2 * mid[xl] + dn[xl]);
+            gy[std::size_t(x)] = (dn[xl] + 2 * dn[x] + dn[xr]) - (up[xl] + 2 * up[x] + up[xr]);
+        };
+        sobel(0, 0, std::min(w - 1, 1));
+        for (int x = 1; x + 1 < w; ++x) sobel(x, x - 1, x + 1);
+        if (w > 1) sobel(w - 1, w - 2, w - 1);
         float* ar = a.row(y / b);
         float* br = bb.row(y / b);
         float* cr = c.row(y / b);
-        for (int x = 0; x < w; ++x) {
-            int const xl = std::max(0, x - 1), xr = std::min(w - 1, x + 1);
-            // Sobel
-            float const gx = (up[xr] + 2 * mid[xr] + dn[xr]) - (up[xl] + 2 * mid[xl] + dn[xl]);
-            float const gy = (dn[xl] + 2 * dn[x] + dn[xr]) - (up[xl] + 2 * up[x] + up[xr]);
-            int const bx = x / b;
-            ar[bx] += gx * gx - gy * gy;
-            br[bx] += 2 * gx * gy;
-            cr[bx] += gx * gx + gy * gy;
-        }
+        for (int bx = 0; bx < cols; ++bx)
+            for (int x = bx * b; x < std::min(w, (bx + 1) * b); ++x) {
+                float const u = gx[std::size_t(x)], v = gy[std::size_t(x)];
+                ar[bx] += u * u - v * v;
+                br[bx] += 2 * u * v;
+                cr[bx] += u * u + v * v;
+            }
     }
+
+    // Over about five blocks a print keeps one ridge direction almost everywhere, while
+    // noise, blobs and crossings of several directions do not: the wide coherence tells
+    // ridge areas from textures that merely have contrast.
+    std::size_t const n = std::size_t(cols) * std::size_t(rows);
+    {
+        FloatPlane wa = a, wb = bb, wc = c;
+        gaussianBlur(wa, 2.0f);
+        gaussianBlur(wb, 2.0f);
+        gaussianBlur(wc, 2.0f);
+        field.wideCoherence.assign(n, 0.0f);
+        for (std::size_t i = 0; i < n; ++i)
+            field.wideCoherence[i] = wc.data[i] > 1e-6f ? std::min(1.0f, std::hypot(wa.data[i], wb.data[i]) / wc.data[i]) : 0.0f;
+    }
+
     gaussianBlur(a, 1.0f);
     gaussianBlur(bb, 1.0f);
     gaussianBlur(c, 1.0f);
-
-    std::size_t const n = std::size_t(cols) * std::size_t(rows);
     field.coherence.assign(n, 0.0f);
     FloatPlane vx(cols, rows), vy(cols, rows);
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,12 +80,10 @@ void estimateOrientation(FloatPlane const& image, RidgeField& field) {
     }
 }
 
-void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
-    int const w = image.width, h = image.height, b = field.block;
+void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field) {
+    int const w = smooth.width, h = smooth.height, b = field.block;
     int const cols = field.cols, rows = field.rows;
     std::size_t const n = std::size_t(cols) * std::size_t(rows);
-    FloatPlane smooth = image;
-    gaussianBlur(smooth, 1.0f);
 
     // Grey-level profile across the ridges in an oriented window (32 across, 16 along):
     // the mean distance between its maxima is the local ridge period.
@@ -89,8 +104,9 @@ void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
                 float const u = float(k) - across / 2 + 0.5f;
                 float s = 0;
                 for (int v = -along / 2; v < along / 2; ++v) {
-                    int const px = std::clamp(int(std::lround(cx + u * nx + (float(v) + 0.5f) * tx)), 0, w - 1);
-                    int const py = std::clamp(int(std::lround(cy + u * ny + (float(v) + 0.5f) * ty)), 0, h - 1);
+                    // Nearest pixel; anything left of or above the image clamps to 0 either way.
+                    int const px = std::clamp(int(cx + u * nx + (float(v) + 0.5f) * tx + 0.5f), 0, w - 1);
+                    int const py = std::clamp(int(cy + u * ny + (float(v) + 0.5f) * ty + 0.5f), 0, h - 1);
                     s += smooth.at(px, py);
                 }
                 sig[k] = s / along;
@@ -121,6 +137,7 @@ void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
     // Normalised smoothing fills blocks without a reliable profile from their neighbours.
     gaussianBlur(value, 2.0f);
     gaussianBlur(weight, 2.0f);
+    field.periodSupport = weight.data;
     field.period.assign(n, fallback);
     for (std::size_t i = 0; i < n; ++i)
         if (weight.data[i] > 0.05f)

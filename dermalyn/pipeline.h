@@ -47,8 +47,15 @@ struct RidgeField {
     std::vector<float> cos2;       // doubled ridge angle, image axes, unit length
     std::vector<float> sin2;
     std::vector<float> coherence;  // [0, 1]
+    std::vector<float> wideCoherence;  // [0, 1], over about five blocks
     std::vector<float> period;     // ridge period in pixels
+    std::vector<float> periodSupport;  // local share of blocks with a measured period
 
+    // The grid of blocks covering an image of width x height pixels.
+    void layOut(int width, int height) {
+        cols = (width + block - 1) / block;
+        rows = (height + block - 1) / block;
+    }
     std::size_t index(int c, int r) const { return std::size_t(r) * std::size_t(cols) + std::size_t(c); }
     // Ridge angle [0, pi) and period at a pixel, bilinear between block centres.
     void sample(float x, float y, float& angle, float& periodOut) const;
@@ -56,10 +63,15 @@ struct RidgeField {
     float coherenceAt(float x, float y) const;
 };
 
-// Blocks whose grey-level spread marks ridges; cleaned to one solid area. False when no print.
+// Ridge flow of the laid-out grid from the image smoothed with sigma 1.
+void estimateOrientation(FloatPlane const& smooth, RidgeField& field);
+// Blocks whose grey-level spread and wide coherence mark ridges; cleaned to one solid
+// area. False when no print. Needs the orientation.
 bool segmentForeground(FloatPlane const& image, RidgeField& field);
-void estimateOrientation(FloatPlane const& image, RidgeField& field);
-void estimateRidgePeriod(FloatPlane const& image, RidgeField& field);
+void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field);
+// Ridges repeat at a period of a few pixels: foreground blocks without measured periods
+// around them are blobs or other textures and are dropped. False when no print is left.
+bool dropAperiodicBlocks(RidgeField& field);
 // Oriented Gabor filtering tuned to the local flow; 1 for ridge pixels, 0 elsewhere.
 BytePlane enhanceRidges(FloatPlane const& image, RidgeField const& field);
 // Thins ridges to 8-connected curves one pixel wide, in place.

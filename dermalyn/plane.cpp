@@ -30,14 +30,16 @@ void gaussianBlur(FloatPlane& p, float sigma) {
 
     // Rows: pad each row once so the inner loop carries no bounds checks.
     std::vector<float> line(std::size_t(std::max(w, h) + 2 * radius));
+    // Taps outermost, so the loop over x runs in vector registers; every output still
+    // sums its taps in the same order.
     for (int y = 0; y < h; ++y) {
         float* r = p.row(y);
         for (int i = -radius; i < w + radius; ++i) line[std::size_t(i + radius)] = r[mirrorIndex(i, w)];
-        for (int x = 0; x < w; ++x) {
-            float const* src = line.data() + x;
-            float s = 0;
-            for (std::size_t j = 0; j < k.size(); ++j) s += k[j] * src[j];
-            r[x] = s;
+        std::fill(r, r + w, 0.0f);
+        for (std::size_t j = 0; j < k.size(); ++j) {
+            float const kj = k[j];
+            float const* src = line.data() + j;
+            for (int x = 0; x < w; ++x) r[x] += kj * src[x];
         }
     }
     // Columns: accumulate whole rows so memory is walked row by row.
