@@ -9,6 +9,10 @@ namespace {
 
 // Below this the flow estimation has too few blocks to mean anything.
 constexpr int kMinSide = 64;
+// Ridges are analysed within a window of at most this side, which holds several
+// fingertips at 500 dpi and more minutiae than a template keeps: a larger ridge area
+// would only cost time.
+constexpr int kMaxAnalysedSide = 2048;
 
 }  // namespace
 
@@ -38,19 +42,15 @@ bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height
     int const w = x1 - x0, h = y1 - y0;
     if (w < kMinSide || h < kMinSide) return false;
 
-    FloatPlane image(w, h);
-    for (int y = 0; y < h; ++y) {
-        unsigned char const* src = pixels + std::size_t(y + y0) * std::size_t(width) + std::size_t(x0);
-        float* dst = image.row(y);
-        for (int x = 0; x < w; ++x) dst[x] = float(src[x]);
-    }
-
-    FloatPlane smooth = image;
+    GreyView const image{pixels + std::size_t(y0) * std::size_t(width) + std::size_t(x0), w, h, std::size_t(width)};
+    FloatPlane smooth(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(image.row(y), w, smooth.row(y));
     gaussianBlur(smooth, 1.0f);
     RidgeField field;
     field.layOut(w, h);
     estimateOrientation(smooth, field);
     if (!segmentForeground(image, field)) return false;
+    confineForeground(field, kMaxAnalysedSide);
     estimateRidgePeriod(smooth, field);
     if (!dropAperiodicBlocks(field)) return false;
     smooth = FloatPlane();
@@ -65,6 +65,7 @@ bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height
 
     thinRidges(ridges);
     template_.minutiae = extractMinutiae(ridges, field);
+    keepStrongestMinutiae(template_.minutiae, std::size_t(kMaxMinutiae));
     originX_ = x0;
     originY_ = y0;
 

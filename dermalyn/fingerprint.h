@@ -17,6 +17,11 @@ struct image_window {
 // and its comparison with another template.
 class Fingerprint {
 public:
+    // Images wider or taller than this are refused: calculateFeatures returns false.
+    static constexpr int kMaxImageSide = 4096;
+    // At most this many minutiae are kept, those of the most regular ridge flow.
+    static constexpr int kMaxMinutiae = 128;
+
     Fingerprint();
     Fingerprint(unsigned char* pixels, int width, int height, image_window const& window);
     virtual ~Fingerprint();

@@ -214,13 +214,36 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
         c.theta = angleDistance(snapped, traced) < kPi / 4 ? snapped : traced;
     }
 
-    // Pairwise rules on the survivors.
+    // Pairwise rules on the survivors. They reach at most two ridge periods, so each
+    // candidate meets only those in its own and the adjacent cells of a grid that wide,
+    // taken in index order as a scan over all of them would.
+    float maxPeriod = 1.0f;
+    for (float p : field.period) maxPeriod = std::max(maxPeriod, p);
+    int const reach = int(std::ceil(2.0f * maxPeriod)) + 1;
+    int const gridCols = w / reach + 1, gridRows = h / reach + 1;
+    std::vector<std::uint32_t> cellStart(std::size_t(gridCols) * std::size_t(gridRows) + 1, 0), byCell(cand.size());
+    auto cellOf = [&](Candidate const& c) { return std::size_t(c.y / reach) * std::size_t(gridCols) + std::size_t(c.x / reach); };
+    for (Candidate const& c : cand) ++cellStart[cellOf(c) + 1];
+    for (std::size_t k = 1; k < cellStart.size(); ++k) cellStart[k] += cellStart[k - 1];
+    {
+        std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (std::size_t i = 0; i < cand.size(); ++i) byCell[fill[cellOf(cand[i])]++] = std::uint32_t(i);
+    }
+    std::vector<std::uint32_t> near;
     for (std::size_t i = 0; i < cand.size(); ++i) {
         if (cand[i].removed) continue;
         float angle, period;
         field.sample(float(cand[i].x), float(cand[i].y), angle, period);
+        near.clear();
+        int const gc = cand[i].x / reach, gr = cand[i].y / reach;
+        for (int r = std::max(0, gr - 1); r <= std::min(gridRows - 1, gr + 1); ++r)
+            for (int c = std::max(0, gc - 1); c <= std::min(gridCols - 1, gc + 1); ++c) {
+                std::size_t const cell = std::size_t(r) * std::size_t(gridCols) + std::size_t(c);
+                near.insert(near.end(), byCell.begin() + cellStart[cell], byCell.begin() + cellStart[cell + 1]);
+            }
+        std::sort(near.begin(), near.end());
         int close = 0;
-        for (std::size_t j = 0; j < cand.size(); ++j) {
+        for (std::uint32_t j : near) {
             if (j == i || cand[j].removed) continue;
             float const dx = float(cand[j].x - cand[i].x), dy = float(cand[j].y - cand[i].y);
             float const d = std::hypot(dx, dy);
@@ -266,6 +289,21 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
         out.push_back(m);
     }
     return out;
+}
+
+void keepStrongestMinutiae(std::vector<Minutia>& minutiae, std::size_t limit) {
+    if (minutiae.size() <= limit) return;
+    std::vector<std::size_t> order(minutiae.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return minutiae[a].quality > minutiae[b].quality; });
+    order.resize(limit);
+    // The kept ones stay in the order they were found.
+    std::sort(order.begin(), order.end());
+    std::vector<Minutia> kept;
+    kept.reserve(limit);
+    for (std::size_t i : order) kept.push_back(minutiae[i]);
+    minutiae.swap(kept);
 }
 
 }  // namespace dermalyn

@@ -99,16 +99,27 @@ void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field) {
             float const theta = 0.5f * std::atan2(field.sin2[i], field.cos2[i]);
             float const tx = std::cos(theta), ty = std::sin(theta);  // along the ridge
             float const nx = -ty, ny = tx;                            // across
+            // Offsets along the ridge are the same for every sample position across it.
+            float alongX[along], alongY[along];
+            for (int v = 0; v < along; ++v) {
+                alongX[v] = (float(v - along / 2) + 0.5f) * tx;
+                alongY[v] = (float(v - along / 2) + 0.5f) * ty;
+            }
+            // Sampling reaches sqrt(16^2 + 8^2) < 18 pixels from the block centre.
+            bool const interior = cx >= 19 && cy >= 19 && cx + 19 < float(w) && cy + 19 < float(h);
             float sig[across];
             for (int k = 0; k < across; ++k) {
                 float const u = float(k) - across / 2 + 0.5f;
+                float const bx = cx + u * nx, by = cy + u * ny;
                 float s = 0;
-                for (int v = -along / 2; v < along / 2; ++v) {
-                    // Nearest pixel; anything left of or above the image clamps to 0 either way.
-                    int const px = std::clamp(int(cx + u * nx + (float(v) + 0.5f) * tx + 0.5f), 0, w - 1);
-                    int const py = std::clamp(int(cy + u * ny + (float(v) + 0.5f) * ty + 0.5f), 0, h - 1);
-                    s += smooth.at(px, py);
-                }
+                // Nearest pixel; anything left of or above the image clamps to 0 either way.
+                if (interior)
+                    for (int v = 0; v < along; ++v)
+                        s += smooth.at(int(bx + alongX[v] + 0.5f), int(by + alongY[v] + 0.5f));
+                else
+                    for (int v = 0; v < along; ++v)
+                        s += smooth.at(std::clamp(int(bx + alongX[v] + 0.5f), 0, w - 1),
+                                       std::clamp(int(by + alongY[v] + 0.5f), 0, h - 1));
                 sig[k] = s / along;
             }
             float lo = sig[0], hi = sig[0];

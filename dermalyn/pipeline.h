@@ -26,6 +26,16 @@ struct Plane {
 using FloatPlane = Plane<float>;
 using BytePlane = Plane<std::uint8_t>;
 
+// 8-bit grey pixels of the analysed window, read where they are.
+struct GreyView {
+    std::uint8_t const* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+
+    std::uint8_t const* row(int y) const { return pixels + std::size_t(y) * stride; }
+};
+
 // Reflects an index into [0, n) as often as needed (n >= 1).
 inline int mirrorIndex(int i, int n) {
     if (n == 1) return 0;
@@ -60,6 +70,13 @@ struct RidgeField {
     // Ridge angle [0, pi) and period at a pixel, bilinear between block centres.
     void sample(float x, float y, float& angle, float& periodOut) const;
     bool inside(int x, int y) const;
+    // Bounding box of the foreground blocks, last column and row included; empty when
+    // there are none (c1 < c0).
+    struct Box {
+        int c0, r0, c1, r1;
+        bool empty() const { return c1 < c0; }
+    };
+    Box foregroundBox() const;
     float coherenceAt(float x, float y) const;
 };
 
@@ -67,16 +84,22 @@ struct RidgeField {
 void estimateOrientation(FloatPlane const& smooth, RidgeField& field);
 // Blocks whose grey-level spread and wide coherence mark ridges; cleaned to one solid
 // area. False when no print. Needs the orientation.
-bool segmentForeground(FloatPlane const& image, RidgeField& field);
+bool segmentForeground(GreyView const& image, RidgeField& field);
+// Keeps the foreground within a window of at most maxSide x maxSide pixels around the
+// centre of the area.
+void confineForeground(RidgeField& field, int maxSide);
 void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field);
 // Ridges repeat at a period of a few pixels: foreground blocks without measured periods
 // around them are blobs or other textures and are dropped. False when no print is left.
 bool dropAperiodicBlocks(RidgeField& field);
 // Oriented Gabor filtering tuned to the local flow; 1 for ridge pixels, 0 elsewhere.
-BytePlane enhanceRidges(FloatPlane const& image, RidgeField const& field);
+BytePlane enhanceRidges(GreyView const& image, RidgeField const& field);
 // Thins ridges to 8-connected curves one pixel wide, in place.
 void thinRidges(BytePlane& ridges);
 // Endings and bifurcations of the skeleton, with spurious ones removed.
 std::vector<Minutia> extractMinutiae(BytePlane const& skeleton, RidgeField const& field);
+// Keeps the `limit` minutiae of highest quality (the first found among equals), in
+// their order.
+void keepStrongestMinutiae(std::vector<Minutia>& minutiae, std::size_t limit);
 
 }  // namespace dermalyn

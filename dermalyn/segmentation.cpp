@@ -100,7 +100,7 @@ bool tidyForeground(Grid g, RidgeField& field) {
 
 }  // namespace
 
-bool segmentForeground(FloatPlane const& image, RidgeField& field) {
+bool segmentForeground(GreyView const& image, RidgeField& field) {
     int const b = field.block;
     int const w = image.width, h = image.height;
     int const cols = field.cols, rows = field.rows;
@@ -112,14 +112,14 @@ bool segmentForeground(FloatPlane const& image, RidgeField& field) {
     int const hc = (w + half - 1) / half, hr = (h + half - 1) / half;
     std::vector<double> s1(std::size_t(hc) * std::size_t(hr), 0.0), s2(s1.size(), 0.0);
     for (int y = 0; y < h; ++y) {
-        float const* src = image.row(y);
+        std::uint8_t const* src = image.row(y);
         double* r1 = s1.data() + std::size_t(y / half) * std::size_t(hc);
         double* r2 = s2.data() + std::size_t(y / half) * std::size_t(hc);
         for (int cx = 0; cx < hc; ++cx) {
             double a1 = 0, a2 = 0;
             for (int x = cx * half; x < std::min(w, (cx + 1) * half); ++x) {
-                a1 += src[x];
-                a2 += double(src[x]) * src[x];
+                a1 += double(src[x]);
+                a2 += double(src[x]) * double(src[x]);
             }
             r1[cx] += a1;
             r2[cx] += a2;
@@ -164,6 +164,26 @@ bool dropAperiodicBlocks(RidgeField& field) {
     for (std::size_t i = 0; i < g.size(); ++i)
         if (field.periodSupport[i] < kMinPeriodSupport) g[i] = 0;
     return tidyForeground(std::move(g), field);
+}
+
+void confineForeground(RidgeField& field, int maxSide) {
+    int const b = field.block, span = std::max(1, maxSide / b);
+    RidgeField::Box const box = field.foregroundBox();
+    if (box.empty() || (box.c1 - box.c0 < span && box.r1 - box.r0 < span)) return;
+    double sumC = 0, sumR = 0, count = 0;
+    for (int r = 0; r < field.rows; ++r)
+        for (int c = 0; c < field.cols; ++c)
+            if (field.foreground[field.index(c, r)]) sumC += c, sumR += r, ++count;
+    // A window of span x span blocks around the centre of the area, inside the image.
+    auto window = [&](double centre, int n) {
+        int const first = std::clamp(int(std::lround(centre)) - span / 2, 0, std::max(0, n - span));
+        return std::make_pair(first, std::min(n, first + span));
+    };
+    auto const [wc0, wc1] = window(sumC / count, field.cols);
+    auto const [wr0, wr1] = window(sumR / count, field.rows);
+    for (int r = 0; r < field.rows; ++r)
+        for (int c = 0; c < field.cols; ++c)
+            if (c < wc0 || c >= wc1 || r < wr0 || r >= wr1) field.foreground[field.index(c, r)] = 0;
 }
 
 }  // namespace dermalyn
