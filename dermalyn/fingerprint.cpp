@@ -24,13 +24,29 @@ Fingerprint::Fingerprint(unsigned char* pixels, int width, int height, image_win
 
 Fingerprint::~Fingerprint() = default;
 
-bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height, image_window const& window) {
-    using namespace dermalyn;
-    template_ = Template{};
-    recon_.clear();
+void Fingerprint::clear() {
+    template_ = dermalyn::Template{};
+    std::vector<unsigned char>().swap(recon_);
     reconWidth_ = reconHeight_ = 0;
     originX_ = originY_ = 0;
-    if (!pixels || width <= 0 || height <= 0) return false;
+}
+
+bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height, image_window const& window) {
+    clear();
+    // Refused before anything is read or allocated.
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    try {
+        return extract(pixels, width, height, window);
+    } catch (...) {
+        // Memory ran out on the way (the planes of a large image take a few hundred
+        // megabytes): no features rather than an exception through the caller.
+        clear();
+        return false;
+    }
+}
+
+bool Fingerprint::extract(unsigned char const* pixels, int width, int height, image_window const& window) {
+    using namespace dermalyn;
 
     int x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (window.x0 != 0 || window.y0 != 0 || window.x1 != 0 || window.y1 != 0) {
