@@ -21,6 +21,8 @@ void buildDescriptors(Template& t) {
     std::size_t const n = t.minutiae.size();
     t.cells.assign(n * std::size_t(L.cells()), 0.0f);
     t.validity.assign(n * std::size_t(ns), 0.0f);
+    t.cellEnergy.assign(n * std::size_t(ns), 0.0f);
+    t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
 
     float const reach = 3 * kSigmaS;
@@ -63,14 +65,30 @@ void buildDescriptors(Template& t) {
                 for (int di = 0; di < kDirections; ++di) acc[std::size_t(di)] += cs * q.cd[di];
             }
             float* cell = t.cells.data() + (m * std::size_t(ns) + std::size_t(k)) * kDirections;
-            for (int di = 0; di < kDirections; ++di)
+            float energy = 0;
+            for (int di = 0; di < kDirections; ++di) {
                 cell[di] = 1.0f / (1.0f + std::exp(-400.0f * (acc[std::size_t(di)] - 0.01f)));
+                energy += cell[di] * cell[di];
+            }
+            t.cellEnergy[m * std::size_t(ns) + std::size_t(k)] = energy;
+            t.validBits[m * kBitWords + std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
         }
         int const contributors = int(std::count_if(nearby.begin(), nearby.end(), [&](Near const& q) {
             return std::hypot(q.x - a.x, q.y - a.y) <= kRadius;
         }));
         t.usable[m] = valid >= int(kMinValidCells * float(ns)) && contributors >= 2 ? 1 : 0;
     }
+
+    t.distance.assign(n * n, 0.0f);
+    t.radial.assign(n * n, 0.0f);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            Minutia const& a = t.minutiae[i];
+            Minutia const& b = t.minutiae[j];
+            t.distance[i * n + j] = std::hypot(b.x - a.x, b.y - a.y);
+            t.radial[i * n + j] = signedAngle(a.theta - std::atan2(b.y - a.y, b.x - a.x));
+        }
 }
 
 }  // namespace dermalyn

@@ -1,8 +1,8 @@
+#include "dermalyn/lanes.h"
 #include "dermalyn/pipeline.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace dermalyn {
 
@@ -49,9 +49,6 @@ struct GaborBank {
         return taps.data() + (std::size_t(a) * kPeriods + std::size_t(p)) * kSide * kSide;
     }
 };
-
-// Four floats in one vector register (the compiler's generic vectors, SSE on x86-64).
-typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
 
 GaborBank const& bank() {
     static GaborBank const b;
@@ -103,9 +100,7 @@ BytePlane enhanceRidges(GreyView const& image, RidgeField const& field) {
                     float const* src = window(cx, cy + j);
                     for (int i = 0; i < kSide; ++i) {
                         // The four rows are independent chains of additions.
-                        Lanes v[cell];
-                        for (int r = 0; r < cell; ++r) std::memcpy(&v[r], src + std::size_t(r) * std::size_t(pw) + i, sizeof(Lanes));
-                        for (int r = 0; r < cell; ++r) acc[r] += kr[i] * v[r];
+                        for (int r = 0; r < cell; ++r) acc[r] += kr[i] * loadLanes(src + std::size_t(r) * std::size_t(pw) + i);
                     }
                 }
                 // Dark ridges give a negative response at their centre.

@@ -1,5 +1,6 @@
 #include "dermalyn/angles.h"
 #include "dermalyn/cylinder.h"
+#include "dermalyn/lanes.h"
 #include "dermalyn/template.h"
 
 #include <algorithm>
@@ -12,27 +13,53 @@ namespace {
 
 float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-tau * (v - mu))); }
 
-// Similarity of two cylinders over the cells valid in both, 0 when too few are.
+// A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
+// multiples of 2 pi that occur here.
+float signedGap(float a) {
+    while (a >= kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
+}
+
+// Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
+// are zero where invalid, so the cross product needs no mask; each side's energy over
+// the common cells is its per-cell energy summed where the other side is valid.
 float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
+    std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
+    std::uint64_t const* bb = b.validBits.data() + j * kBitWords;
+    int common = 0;
+    for (int k = 0; k < kBitWords; ++k) common += __builtin_popcountll(ba[k] & bb[k]);
+    if (common < int(kMinCommonCells * float(ns))) return 0;
+
     float const* va = a.validity.data() + i * std::size_t(ns);
     float const* vb = b.validity.data() + j * std::size_t(ns);
-    float const* ca = a.cells.data() + i * std::size_t(ns) * kDirections;
-    float const* cb = b.cells.data() + j * std::size_t(ns) * kDirections;
-    float saa = 0, sbb = 0, sab = 0;
-    int common = 0;
-    for (int k = 0; k < ns; ++k) {
-        if (va[k] == 0 || vb[k] == 0) continue;
-        ++common;
-        for (int d = 0; d < kDirections; ++d) {
-            float const x = ca[k * kDirections + d], y = cb[k * kDirections + d];
-            saa += x * x;
-            sbb += y * y;
-            sab += x * y;
-        }
+    float const* ea = a.cellEnergy.data() + i * std::size_t(ns);
+    float const* eb = b.cellEnergy.data() + j * std::size_t(ns);
+    Lanes energyA{}, energyB{};
+    int k = 0;
+    for (; k + 4 <= ns; k += 4) {
+        energyA += loadLanes(vb + k) * loadLanes(ea + k);
+        energyB += loadLanes(va + k) * loadLanes(eb + k);
     }
-    if (common < int(kMinCommonCells * float(ns))) return 0;
+    float saa = sumLanes(energyA), sbb = sumLanes(energyB);
+    for (; k < ns; ++k) saa += vb[k] * ea[k], sbb += va[k] * eb[k];
+
+    int const nc = ns * kDirections;
+    float const* ca = a.cells.data() + i * std::size_t(nc);
+    float const* cb = b.cells.data() + j * std::size_t(nc);
+    Lanes p0{}, p1{}, p2{}, p3{};
+    int c = 0;
+    for (; c + 16 <= nc; c += 16) {
+        p0 += loadLanes(ca + c) * loadLanes(cb + c);
+        p1 += loadLanes(ca + c + 4) * loadLanes(cb + c + 4);
+        p2 += loadLanes(ca + c + 8) * loadLanes(cb + c + 8);
+        p3 += loadLanes(ca + c + 12) * loadLanes(cb + c + 12);
+    }
+    float sab = sumLanes((p0 + p1) + (p2 + p3));
+    for (; c < nc; ++c) sab += ca[c] * cb[c];
+
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
     return std::max(0.0f, 1.0f - std::sqrt(std::max(0.0f, saa + sbb - 2 * sab)) / denom);
@@ -75,19 +102,25 @@ constexpr float kTolGrow = 0.05f;
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
+    std::vector<std::uint32_t> usableB;
+    for (std::size_t j = 0; j < nb; ++j)
+        if (B.usable[j]) usableB.push_back(std::uint32_t(j));
     std::vector<Pair> pairs;
-    pairs.reserve(na * nb / 2);
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
-        for (std::size_t j = 0; j < nb; ++j) {
-            if (!B.usable[j]) continue;
-            if (std::fabs(signedAngle(A.minutiae[i].theta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
+        float const ta = A.minutiae[i].theta;
+        for (std::uint32_t j : usableB) {
+            if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
             float const s = cylinderSimilarity(A, i, B, j);
             if (s > 0) pairs.push_back({int(i), int(j), s});
         }
     }
     if (pairs.empty()) return 0;
-    std::stable_sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) { return p.sim > q.sim; });
+    // Most similar first; among equals, in the order the pairs were made.
+    std::sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) {
+        if (p.sim != q.sim) return p.sim > q.sim;
+        return p.a != q.a ? p.a < q.a : p.b < q.b;
+    });
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
@@ -106,15 +139,13 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     std::vector<float> rho(m * m, 0.0f);
     for (std::size_t t = 0; t < m; ++t)
         for (std::size_t k = t + 1; k < m; ++k) {
-            Minutia const& a1 = A.minutiae[std::size_t(top[t].a)];
-            Minutia const& a2 = A.minutiae[std::size_t(top[k].a)];
-            Minutia const& b1 = B.minutiae[std::size_t(top[t].b)];
-            Minutia const& b2 = B.minutiae[std::size_t(top[k].b)];
-            float const d1 = std::fabs(std::hypot(a2.x - a1.x, a2.y - a1.y) - std::hypot(b2.x - b1.x, b2.y - b1.y));
-            float const d2 = std::fabs(signedAngle(signedAngle(a1.theta - a2.theta) - signedAngle(b1.theta - b2.theta)));
-            float const ra = signedAngle(a1.theta - std::atan2(a2.y - a1.y, a2.x - a1.x));
-            float const rb = signedAngle(b1.theta - std::atan2(b2.y - b1.y, b2.x - b1.x));
-            float const d3 = std::fabs(signedAngle(ra - rb));
+            std::size_t const a1 = std::size_t(top[t].a), a2 = std::size_t(top[k].a);
+            std::size_t const b1 = std::size_t(top[t].b), b2 = std::size_t(top[k].b);
+            float const d1 = std::fabs(A.distance[a1 * na + a2] - B.distance[b1 * nb + b2]);
+            float const da = signedGap(A.minutiae[a1].theta - A.minutiae[a2].theta);
+            float const db = signedGap(B.minutiae[b1].theta - B.minutiae[b2].theta);
+            float const d2 = std::fabs(signedGap(da - db));
+            float const d3 = std::fabs(signedGap(A.radial[a1 * na + a2] - B.radial[b1 * nb + b2]));
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
@@ -169,10 +200,13 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
             if (B.area.contains(x, y)) ++overlapA;
             float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
+            float const turned = p.theta + rot;
             for (std::size_t j = 0; j < nb; ++j) {
                 Minutia const& q = B.minutiae[j];
-                float const d = std::hypot(q.x - x, q.y - y);
-                if (d <= tol && angleDistance(p.theta + rot, q.theta) <= kPi / 6) cand.push_back({d, int(i), int(j)});
+                float const dx = q.x - x, dy = q.y - y;
+                if (dx * dx + dy * dy > tol * tol) continue;
+                if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) continue;
+                cand.push_back({std::hypot(dx, dy), int(i), int(j)});
             }
         }
         int overlapB = 0;

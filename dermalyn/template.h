@@ -26,13 +26,20 @@ struct CoarseMask {
 };
 
 // Local descriptor of each minutia: a cylinder of Ns x Ns spatial cells (those within
-// its radius only) times Nd direction cells, oriented along the minutia.
+// its radius only) times Nd direction cells, oriented along the minutia. Everything a
+// comparison needs besides products is prepared here, once per template.
 struct Template {
     std::vector<Minutia> minutiae;
     CoarseMask area;
-    std::vector<float> cells;       // minutiae.size() * cellsPerCylinder, 0 where invalid
-    std::vector<float> validity;    // 1 or 0 per cell
-    std::vector<std::uint8_t> usable;  // per cylinder
+    std::vector<float> cells;       // minutiae.size() * cells per cylinder, 0 where invalid
+    std::vector<float> validity;    // 1 or 0 per spatial cell
+    std::vector<float> cellEnergy;  // per spatial cell: sum of its squared direction cells
+    std::vector<std::uint64_t> validBits;  // validity as bits, two words per cylinder
+    std::vector<std::uint8_t> usable;      // per cylinder
+    // Of minutia j as seen from minutia i, at i * size + j: distance, and the angle from
+    // i's direction to the line towards j, [-pi, pi).
+    std::vector<float> distance;
+    std::vector<float> radial;
 
     bool empty() const { return minutiae.empty(); }
 };
