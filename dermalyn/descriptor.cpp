@@ -19,9 +19,9 @@ void buildDescriptors(Template& t) {
     Layout const& L = layout();
     int const ns = L.spatialCells();
     std::size_t const n = t.minutiae.size();
-    t.cells.assign(n * std::size_t(L.cells()), 0.0f);
-    t.validity.assign(n * std::size_t(ns), 0.0f);
-    t.cellEnergy.assign(n * std::size_t(ns), 0.0f);
+    t.cells.assign(n * std::size_t(L.cells()), 0);
+    t.validMask.assign(n * std::size_t(ns), 0);
+    t.cellEnergy.assign(n * std::size_t(ns), 0);
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
 
@@ -56,7 +56,7 @@ void buildDescriptors(Template& t) {
             float const py = a.y + L.u[std::size_t(k)] * s + L.v[std::size_t(k)] * c;
             if (!t.area.contains(px, py)) continue;
             ++valid;
-            t.validity[m * std::size_t(ns) + std::size_t(k)] = 1.0f;
+            t.validMask[m * std::size_t(ns) + std::size_t(k)] = -1;
             std::fill(acc.begin(), acc.end(), 0.0f);
             for (Near const& q : nearby) {
                 float const d2 = (q.x - px) * (q.x - px) + (q.y - py) * (q.y - py);
@@ -64,11 +64,12 @@ void buildDescriptors(Template& t) {
                 float const cs = norm * std::exp(-0.5f * d2 / (kSigmaS * kSigmaS));
                 for (int di = 0; di < kDirections; ++di) acc[std::size_t(di)] += cs * q.cd[di];
             }
-            float* cell = t.cells.data() + (m * std::size_t(ns) + std::size_t(k)) * kDirections;
-            float energy = 0;
+            std::int16_t* cell = t.cells.data() + (m * std::size_t(ns) + std::size_t(k)) * kDirections;
+            std::int32_t energy = 0;
             for (int di = 0; di < kDirections; ++di) {
-                cell[di] = 1.0f / (1.0f + std::exp(-400.0f * (acc[std::size_t(di)] - 0.01f)));
-                energy += cell[di] * cell[di];
+                float const v = 1.0f / (1.0f + std::exp(-400.0f * (acc[std::size_t(di)] - 0.01f)));
+                cell[di] = std::int16_t(std::lround(255.0f * v));
+                energy += std::int32_t(cell[di]) * cell[di];
             }
             t.cellEnergy[m * std::size_t(ns) + std::size_t(k)] = energy;
             t.validBits[m * kBitWords + std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
@@ -77,6 +78,28 @@ void buildDescriptors(Template& t) {
             return std::hypot(q.x - a.x, q.y - a.y) <= kRadius;
         }));
         t.usable[m] = valid >= int(kMinValidCells * float(ns)) && contributors >= 2 ? 1 : 0;
+    }
+
+    MinutiaGrid& g = t.grid;
+    g = MinutiaGrid{};
+    if (n > 0) {
+        float x1 = t.minutiae[0].x, y1 = t.minutiae[0].y;
+        g.x0 = x1, g.y0 = y1;
+        for (Minutia const& m : t.minutiae) {
+            g.x0 = std::min(g.x0, m.x), g.y0 = std::min(g.y0, m.y);
+            x1 = std::max(x1, m.x), y1 = std::max(y1, m.y);
+        }
+        g.cols = int((x1 - g.x0) / g.cell) + 1;
+        g.rows = int((y1 - g.y0) / g.cell) + 1;
+        g.start.assign(std::size_t(g.cols) * std::size_t(g.rows) + 1, 0);
+        auto cellOf = [&](Minutia const& m) {
+            return std::size_t(int((m.y - g.y0) / g.cell)) * std::size_t(g.cols) + std::size_t(int((m.x - g.x0) / g.cell));
+        };
+        for (Minutia const& m : t.minutiae) ++g.start[cellOf(m) + 1];
+        for (std::size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
+        g.members.resize(n);
+        std::vector<std::uint32_t> fill(g.start.begin(), g.start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) g.members[fill[cellOf(t.minutiae[i])]++] = std::uint32_t(i);
     }
 
     t.distance.assign(n * n, 0.0f);

@@ -1,6 +1,5 @@
 #include "dermalyn/angles.h"
 #include "dermalyn/cylinder.h"
-#include "dermalyn/lanes.h"
 #include "dermalyn/template.h"
 
 #include <algorithm>
@@ -33,33 +32,23 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     for (int k = 0; k < kBitWords; ++k) common += __builtin_popcountll(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
-    float const* va = a.validity.data() + i * std::size_t(ns);
-    float const* vb = b.validity.data() + j * std::size_t(ns);
-    float const* ea = a.cellEnergy.data() + i * std::size_t(ns);
-    float const* eb = b.cellEnergy.data() + j * std::size_t(ns);
-    Lanes energyA{}, energyB{};
-    int k = 0;
-    for (; k + 4 <= ns; k += 4) {
-        energyA += loadLanes(vb + k) * loadLanes(ea + k);
-        energyB += loadLanes(va + k) * loadLanes(eb + k);
+    std::int32_t const* ma = a.validMask.data() + i * std::size_t(ns);
+    std::int32_t const* mb = b.validMask.data() + j * std::size_t(ns);
+    std::int32_t const* ea = a.cellEnergy.data() + i * std::size_t(ns);
+    std::int32_t const* eb = b.cellEnergy.data() + j * std::size_t(ns);
+    std::int32_t energyA = 0, energyB = 0;
+    for (int k = 0; k < ns; ++k) {
+        energyA += ea[k] & mb[k];
+        energyB += eb[k] & ma[k];
     }
-    float saa = sumLanes(energyA), sbb = sumLanes(energyB);
-    for (; k < ns; ++k) saa += vb[k] * ea[k], sbb += va[k] * eb[k];
-
+    // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
     int const nc = ns * kDirections;
-    float const* ca = a.cells.data() + i * std::size_t(nc);
-    float const* cb = b.cells.data() + j * std::size_t(nc);
-    Lanes p0{}, p1{}, p2{}, p3{};
-    int c = 0;
-    for (; c + 16 <= nc; c += 16) {
-        p0 += loadLanes(ca + c) * loadLanes(cb + c);
-        p1 += loadLanes(ca + c + 4) * loadLanes(cb + c + 4);
-        p2 += loadLanes(ca + c + 8) * loadLanes(cb + c + 8);
-        p3 += loadLanes(ca + c + 12) * loadLanes(cb + c + 12);
-    }
-    float sab = sumLanes((p0 + p1) + (p2 + p3));
-    for (; c < nc; ++c) sab += ca[c] * cb[c];
+    std::int16_t const* ca = a.cells.data() + i * std::size_t(nc);
+    std::int16_t const* cb = b.cells.data() + j * std::size_t(nc);
+    std::int32_t cross = 0;
+    for (int c = 0; c < nc; ++c) cross += std::int32_t(ca[c]) * std::int32_t(cb[c]);
 
+    float const saa = float(energyA), sbb = float(energyB), sab = float(cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
     return std::max(0.0f, 1.0f - std::sqrt(std::max(0.0f, saa + sbb - 2 * sab)) / denom);
@@ -177,8 +166,10 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
 // partner of similar direction nearby, one to one. Tolerance grows with the distance
-// from the seed, where skin distortion accumulates. The count is normalised by the
-// minutiae that fall into the other print's area, so partial overlap is not punished.
+// from the seed, where skin distortion accumulates. The pairs that B's density of
+// minutiae would give by chance are taken off, so dense templates of unrelated prints
+// gain nothing from their number. The count is normalised by the minutiae that fall
+// into the other print's area, so partial overlap is not punished.
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {
@@ -188,7 +179,10 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
     std::vector<Candidate> cand;
     std::vector<std::uint8_t> usedA(na), usedB(nb);
     double best = 0;
+    double const areaB = double(B.area.insideCells) * double(B.area.cell) * double(B.area.cell);
+    double const densityB = areaB > 0 ? double(nb) / areaB : 0;
     for (Pair const& seed : seeds) {
+        double expected = 0;
         Minutia const& a0 = A.minutiae[std::size_t(seed.a)];
         Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
         float const rot = b0.theta - a0.theta, c = std::cos(rot), s = std::sin(rot);
@@ -198,16 +192,21 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             Minutia const& p = A.minutiae[i];
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
-            if (B.area.contains(x, y)) ++overlapA;
             float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
+            if (B.area.contains(x, y)) {
+                ++overlapA;
+                // Chance of an unrelated partner within the tolerance circle and the
+                // direction tolerance (a sixth of all directions).
+                expected += std::min(1.0, densityB * kPi * tol * tol / 6);
+            }
             float const turned = p.theta + rot;
-            for (std::size_t j = 0; j < nb; ++j) {
+            B.grid.around(x, y, tol, [&](std::uint32_t j) {
                 Minutia const& q = B.minutiae[j];
                 float const dx = q.x - x, dy = q.y - y;
-                if (dx * dx + dy * dy > tol * tol) continue;
-                if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) continue;
+                if (dx * dx + dy * dy > tol * tol) return;
+                if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) return;
                 cand.push_back({std::hypot(dx, dy), int(i), int(j)});
-            }
+            });
         }
         int overlapB = 0;
         for (std::size_t j = 0; j < nb; ++j) {
@@ -216,7 +215,11 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             float const y = a0.y - s * (q.x - b0.x) + c * (q.y - b0.y);
             if (A.area.contains(x, y)) ++overlapB;
         }
-        std::stable_sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) { return p.d < q.d; });
+        // Nearest first; among equals, by A then B index.
+        std::sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) {
+            if (p.d != q.d) return p.d < q.d;
+            return p.i != q.i ? p.i < q.i : p.j < q.j;
+        });
         std::fill(usedA.begin(), usedA.end(), 0);
         std::fill(usedB.begin(), usedB.end(), 0);
         int matched = 0;
@@ -225,7 +228,8 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             usedA[std::size_t(k.i)] = usedB[std::size_t(k.j)] = 1;
             ++matched;
         }
-        double const score = double(matched) * matched /
+        double const excess = std::max(0.0, matched - expected);
+        double const score = excess * excess /
                              (double(std::max(overlapA, kMinOverlap)) * double(std::max(overlapB, kMinOverlap)));
         best = std::max(best, std::min(1.0, score));
     }
@@ -249,7 +253,7 @@ double compareTemplates(Template const& a, Template const& b) {
     // of 0.32 to 0.35.
     constexpr double k = 0.2;
     double const blend = std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
-    return std::pow(blend, 0.82);
+    return std::pow(blend, 0.78);
 }
 
 }  // namespace dermalyn
