@@ -24,6 +24,7 @@ void buildDescriptors(Template& t) {
     t.cellEnergy.assign(n * std::size_t(ns), 0);
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
+    t.area.insideCells = int(std::count(t.area.inside.begin(), t.area.inside.end(), std::uint8_t(1)));
 
     float const reach = 3 * kSigmaS;
     float const norm = 1.0f / (kSigmaS * std::sqrt(2 * kPi));

@@ -101,7 +101,6 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
                     all = rr >= 0 && cc >= 0 && rr < field.rows && cc < field.cols && field.foreground[field.index(cc, rr)];
                 }
             area.inside[field.index(c, r)] = all ? 1 : 0;
-            area.insideCells += all ? 1 : 0;
         }
     buildDescriptors(template_);
     return !template_.empty();

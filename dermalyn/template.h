@@ -21,7 +21,7 @@ struct CoarseMask {
     int rows = 0;
     int cell = 1;  // pixels per cell side
     std::vector<std::uint8_t> inside;
-    int insideCells = 0;
+    int insideCells = 0;  // counted by buildDescriptors
 
     bool contains(float x, float y) const;
 };
@@ -76,6 +76,7 @@ struct Template {
     bool empty() const { return minutiae.empty(); }
 };
 
+// Prepares everything after the minutiae and the area mask.
 void buildDescriptors(Template& t);
 // Symmetric similarity in [0, 1].
 double compareTemplates(Template const& a, Template const& b);
