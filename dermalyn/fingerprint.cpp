@@ -81,7 +81,12 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
 
     thinRidges(ridges);
     template_.minutiae = extractMinutiae(ridges, field);
-    keepStrongestMinutiae(template_.minutiae, std::size_t(kMaxMinutiae));
+    // A print with more minutiae than a template keeps: those around the centre of its
+    // area, where other impressions of the finger overlap it most, and which keep their
+    // neighbours for the local descriptors.
+    float cx, cy;
+    field.foregroundCentre(cx, cy);
+    keepCentralMinutiae(template_.minutiae, std::size_t(kMaxMinutiae), cx, cy);
     originX_ = x0;
     originY_ = y0;
 

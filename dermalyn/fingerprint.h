@@ -20,7 +20,7 @@ public:
     // Images wider or taller than this (in pixels) are refused: calculateFeatures
     // returns false without reading them.
     static constexpr int kMaxImageSide = 4096;
-    // At most this many minutiae are kept, those of the most regular ridge flow.
+    // At most this many minutiae are kept, those nearest to the centre of the print.
     static constexpr int kMaxMinutiae = 128;
 
     Fingerprint();

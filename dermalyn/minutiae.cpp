@@ -291,12 +291,15 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     return out;
 }
 
-void keepStrongestMinutiae(std::vector<Minutia>& minutiae, std::size_t limit) {
+void keepCentralMinutiae(std::vector<Minutia>& minutiae, std::size_t limit, float cx, float cy) {
     if (minutiae.size() <= limit) return;
     std::vector<std::size_t> order(minutiae.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return minutiae[a].quality > minutiae[b].quality; });
+    std::vector<float> distance(minutiae.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        distance[i] = std::hypot(minutiae[i].x - cx, minutiae[i].y - cy);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance[a] < distance[b]; });
     order.resize(limit);
     // The kept ones stay in the order they were found.
     std::sort(order.begin(), order.end());

@@ -77,6 +77,8 @@ struct RidgeField {
         bool empty() const { return c1 < c0; }
     };
     Box foregroundBox() const;
+    // Centre of the foreground blocks in pixels; the grid's centre when there are none.
+    void foregroundCentre(float& x, float& y) const;
     float coherenceAt(float x, float y) const;
 };
 
@@ -98,8 +100,8 @@ BytePlane enhanceRidges(GreyView const& image, RidgeField const& field);
 void thinRidges(BytePlane& ridges);
 // Endings and bifurcations of the skeleton, with spurious ones removed.
 std::vector<Minutia> extractMinutiae(BytePlane const& skeleton, RidgeField const& field);
-// Keeps the `limit` minutiae of highest quality (the first found among equals), in
+// Keeps the `limit` minutiae nearest to (cx, cy) (the first found among equals), in
 // their order.
-void keepStrongestMinutiae(std::vector<Minutia>& minutiae, std::size_t limit);
+void keepCentralMinutiae(std::vector<Minutia>& minutiae, std::size_t limit, float cx, float cy);
 
 }  // namespace dermalyn

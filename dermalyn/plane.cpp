@@ -110,6 +110,16 @@ RidgeField::Box RidgeField::foregroundBox() const {
     return b;
 }
 
+void RidgeField::foregroundCentre(float& x, float& y) const {
+    double sumC = 0, sumR = 0, count = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (foreground[index(c, r)]) sumC += c, sumR += r, ++count;
+    double const c = count > 0 ? sumC / count : (cols - 1) / 2.0, r = count > 0 ? sumR / count : (rows - 1) / 2.0;
+    x = float((c + 0.5) * block);
+    y = float((r + 0.5) * block);
+}
+
 float RidgeField::coherenceAt(float x, float y) const {
     int const c = std::clamp(int(x) / block, 0, cols - 1);
     int const r = std::clamp(int(y) / block, 0, rows - 1);

@@ -170,17 +170,15 @@ void confineForeground(RidgeField& field, int maxSide) {
     int const b = field.block, span = std::max(1, maxSide / b);
     RidgeField::Box const box = field.foregroundBox();
     if (box.empty() || (box.c1 - box.c0 < span && box.r1 - box.r0 < span)) return;
-    double sumC = 0, sumR = 0, count = 0;
-    for (int r = 0; r < field.rows; ++r)
-        for (int c = 0; c < field.cols; ++c)
-            if (field.foreground[field.index(c, r)]) sumC += c, sumR += r, ++count;
+    float cx, cy;
+    field.foregroundCentre(cx, cy);
     // A window of span x span blocks around the centre of the area, inside the image.
     auto window = [&](double centre, int n) {
         int const first = std::clamp(int(std::lround(centre)) - span / 2, 0, std::max(0, n - span));
         return std::make_pair(first, std::min(n, first + span));
     };
-    auto const [wc0, wc1] = window(sumC / count, field.cols);
-    auto const [wr0, wr1] = window(sumR / count, field.rows);
+    auto const [wc0, wc1] = window(cx / float(b) - 0.5, field.cols);
+    auto const [wr0, wr1] = window(cy / float(b) - 0.5, field.rows);
     for (int r = 0; r < field.rows; ++r)
         for (int c = 0; c < field.cols; ++c)
             if (c < wc0 || c >= wc1 || r < wr0 || r >= wr1) field.foreground[field.index(c, r)] = 0;

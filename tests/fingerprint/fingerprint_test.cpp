@@ -1,4 +1,5 @@
 #include "dermalyn/fingerprint.h"
+#include "dermalyn/pipeline.h"
 #include "dermalyn/template.h"
 #include "tools/fpgen_render.h"
 
@@ -411,6 +412,32 @@ TEST(Fingerprint, KeepsAtMostTheBoundedNumberOfMinutiae) {
     Fingerprint again(pixels.data(), n, n, kWhole);
     EXPECT_EQ(minutiaeOf(f), minutiaeOf(again));
     EXPECT_EQ(f.similarity(again), 1.0);
+}
+
+TEST(FingerprintKernels, KeepsTheMinutiaeNearestToTheCentreInTheirOrder) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(0, 400);
+    std::vector<dermalyn::Minutia> all(60);
+    for (dermalyn::Minutia& m : all) m.x = std::round(u(rng)), m.y = std::round(u(rng));
+    for (std::size_t limit : {std::size_t(1), std::size_t(25), std::size_t(60), std::size_t(80)}) {
+        float const cx = 150, cy = 220;
+        std::vector<dermalyn::Minutia> kept = all;
+        dermalyn::keepCentralMinutiae(kept, limit, cx, cy);
+        // Plainly: the limit-th smallest distance bounds the kept ones.
+        std::vector<float> d;
+        for (dermalyn::Minutia const& m : all) d.push_back(std::hypot(m.x - cx, m.y - cy));
+        std::vector<float> sorted = d;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t const n = std::min(limit, all.size());
+        ASSERT_EQ(kept.size(), n);
+        std::size_t next = 0;
+        for (dermalyn::Minutia const& m : kept) {
+            while (next < all.size() && (all[next].x != m.x || all[next].y != m.y)) ++next;
+            ASSERT_LT(next, all.size()) << "not in the original order";
+            EXPECT_LE(d[next], sorted[n - 1]);
+            ++next;
+        }
+    }
 }
 
 // The same print in a canvas as wide as allowed and one pixel wider, analysed in a
