@@ -57,16 +57,22 @@ GaborBank const& bank() {
 
 }  // namespace
 
-BytePlane enhanceRidges(GreyView const& image, RidgeField const& field) {
+RidgePart enhanceRidges(GreyView const& image, RidgeField const& field) {
     int const w = image.width, h = image.height;
     GaborBank const& g = bank();
-    BytePlane ridges(w, h, 0);
+    RidgePart part;
 
-    // Only the bounding box of the foreground is filtered.
+    // Only the bounding box of the foreground is filtered; the part adds a block of
+    // background around it.
     RidgeField::Box const box = field.foregroundBox();
-    if (box.empty()) return ridges;
-    int const bx0 = box.c0 * field.block, bx1 = std::min(w, (box.c1 + 1) * field.block);
-    int const by0 = box.r0 * field.block, by1 = std::min(h, (box.r1 + 1) * field.block);
+    if (box.empty()) return part;
+    int const b = field.block;
+    int const bx0 = box.c0 * b, bx1 = std::min(w, (box.c1 + 1) * b);
+    int const by0 = box.r0 * b, by1 = std::min(h, (box.r1 + 1) * b);
+    part.x0 = std::max(0, bx0 - b);
+    part.y0 = std::max(0, by0 - b);
+    part.ridges = BytePlane(std::min(w, bx1 + b) - part.x0, std::min(h, by1 + b) - part.y0, 0);
+    auto ridge = [&](int x, int y) -> std::uint8_t& { return part.ridges.at(x - part.x0, y - part.y0); };
 
     // Mirror-padded copy of the box and its surroundings: the filter loop then reads
     // without bounds checks.
@@ -105,7 +111,7 @@ BytePlane enhanceRidges(GreyView const& image, RidgeField const& field) {
                 }
                 // Dark ridges give a negative response at their centre.
                 for (int r = 0; r < cell; ++r)
-                    for (int l = 0; l < cell; ++l) ridges.at(cx + l, cy + r) = acc[r][l] < 0 ? 1 : 0;
+                    for (int l = 0; l < cell; ++l) ridge(cx + l, cy + r) = acc[r][l] < 0 ? 1 : 0;
                 continue;
             }
             for (int y = cy; y < std::min(h, cy + cell); ++y)
@@ -116,10 +122,10 @@ BytePlane enhanceRidges(GreyView const& image, RidgeField const& field) {
                         float const* kr = k + j * kSide;
                         for (int i = 0; i < kSide; ++i) s += kr[i] * src[i];
                     }
-                    ridges.at(x, y) = s < 0 ? 1 : 0;
+                    ridge(x, y) = s < 0 ? 1 : 0;
                 }
         }
-    return ridges;
+    return part;
 }
 
 }  // namespace dermalyn

@@ -70,17 +70,21 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
     estimateRidgePeriod(smooth, field);
     if (!dropAperiodicBlocks(field)) return false;
     smooth = FloatPlane();
-    BytePlane ridges = enhanceRidges(image, field);
+    RidgePart part = enhanceRidges(image, field);
 
     recon_.assign(std::size_t(width) * std::size_t(height), 255);
     reconWidth_ = width;
     reconHeight_ = height;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (ridges.at(x, y)) recon_[std::size_t(y + y0) * std::size_t(width) + std::size_t(x + x0)] = 0;
+    BytePlane const& ridges = part.ridges;
+    for (int y = 0; y < ridges.height; ++y) {
+        std::uint8_t const* src = ridges.row(y);
+        unsigned char* dst = recon_.data() + std::size_t(y + y0 + part.y0) * std::size_t(width) + std::size_t(x0 + part.x0);
+        for (int x = 0; x < ridges.width; ++x)
+            if (src[x]) dst[x] = 0;
+    }
 
-    thinRidges(ridges);
-    template_.minutiae = extractMinutiae(ridges, field);
+    thinRidges(part.ridges);
+    template_.minutiae = extractMinutiae(part, w, h, field);
     // A print with more minutiae than a template keeps: those around the centre of its
     // area, where other impressions of the finger overlap it most, and which keep their
     // neighbours for the local descriptors.

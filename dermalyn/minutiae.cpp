@@ -125,16 +125,18 @@ float directionTo(int fromX, int fromY, int toX, int toY) {
 
 }  // namespace
 
-std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField const& field) {
-    BytePlane s = skeletonIn;
+std::vector<Minutia> extractMinutiae(RidgePart const& skeleton, int width, int height, RidgeField const& field) {
+    // Candidates live in the part's pixels; the field and the result in the image's.
+    BytePlane s = skeleton.ridges;
     pruneStaircases(s);
     int const w = s.width, h = s.height;
+    int const ox = skeleton.x0, oy = skeleton.y0;
     std::vector<Candidate> cand;
     std::vector<int> at(s.data.size(), -1);
 
     for (int y = 1; y + 1 < h; ++y)
         for (int x = 1; x + 1 < w; ++x) {
-            if (!s.at(x, y) || !field.inside(x, y)) continue;
+            if (!s.at(x, y) || !field.inside(x + ox, y + oy)) continue;
             int const cn = crossingNumber(neighbourMask(s, x, y));
             if (cn != 1 && cn != 3) continue;
             int const type = cn == 1 ? 0 : 1;
@@ -157,7 +159,7 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     for (std::size_t i = 0; i < cand.size(); ++i) {
         Candidate& c = cand[i];
         float fieldAngle, period;
-        field.sample(float(c.x), float(c.y), fieldAngle, period);
+        field.sample(float(c.x + ox), float(c.y + oy), fieldAngle, period);
         int const dirLen = int(std::lround(period));  // direction from about one period of ridge
         int const maxLen = int(std::lround(2.0f * period));
         auto starts = branchStarts(s, c.x, c.y);
@@ -233,7 +235,7 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     for (std::size_t i = 0; i < cand.size(); ++i) {
         if (cand[i].removed) continue;
         float angle, period;
-        field.sample(float(cand[i].x), float(cand[i].y), angle, period);
+        field.sample(float(cand[i].x + ox), float(cand[i].y + oy), angle, period);
         near.clear();
         int const gc = cand[i].x / reach, gr = cand[i].y / reach;
         for (int r = std::max(0, gr - 1); r <= std::min(gridRows - 1, gr + 1); ++r)
@@ -269,11 +271,12 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     float const margin = 2.0f * float(field.block);
     for (Candidate const& c : cand) {
         if (c.removed) continue;
-        bool nearEdge = c.x < margin || c.y < margin || c.x >= w - margin || c.y >= h - margin;
+        int const x = c.x + ox, y = c.y + oy;
+        bool nearEdge = x < margin || y < margin || x >= width - margin || y >= height - margin;
         for (int k = 0; k < 16 && !nearEdge; ++k) {
             float const a = float(k) * kPi / 8;
             for (float r : {margin * 0.5f, margin}) {
-                if (!field.inside(int(float(c.x) + r * std::cos(a)), int(float(c.y) + r * std::sin(a)))) {
+                if (!field.inside(int(float(x) + r * std::cos(a)), int(float(y) + r * std::sin(a)))) {
                     nearEdge = true;
                     break;
                 }
@@ -281,11 +284,11 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
         }
         if (nearEdge) continue;
         Minutia m;
-        m.x = float(c.x);
-        m.y = float(c.y);
+        m.x = float(x);
+        m.y = float(y);
         m.theta = c.theta;
         m.type = std::uint8_t(c.type);
-        m.quality = field.coherenceAt(float(c.x), float(c.y));
+        m.quality = field.coherenceAt(float(x), float(y));
         out.push_back(m);
     }
     return out;

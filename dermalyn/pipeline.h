@@ -94,12 +94,22 @@ void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field);
 // Ridges repeat at a period of a few pixels: foreground blocks without measured periods
 // around them are blobs or other textures and are dropped. False when no print is left.
 bool dropAperiodicBlocks(RidgeField& field);
+// Binary ridge pixels of the part of the analysed image around its foreground: pixel
+// (x, y) of the part is (x0 + x, y0 + y) of the image. A band of background pixels
+// surrounds the foreground unless it reaches the image border.
+struct RidgePart {
+    BytePlane ridges;
+    int x0 = 0;
+    int y0 = 0;
+};
+
 // Oriented Gabor filtering tuned to the local flow; 1 for ridge pixels, 0 elsewhere.
-BytePlane enhanceRidges(GreyView const& image, RidgeField const& field);
+RidgePart enhanceRidges(GreyView const& image, RidgeField const& field);
 // Thins ridges to 8-connected curves one pixel wide, in place.
 void thinRidges(BytePlane& ridges);
 // Endings and bifurcations of the skeleton, with spurious ones removed.
-std::vector<Minutia> extractMinutiae(BytePlane const& skeleton, RidgeField const& field);
+// Positions in pixels of the analysed image, which is width x height.
+std::vector<Minutia> extractMinutiae(RidgePart const& skeleton, int width, int height, RidgeField const& field);
 // Keeps the `limit` minutiae nearest to (cx, cy) (the first found among equals), in
 // their order.
 void keepCentralMinutiae(std::vector<Minutia>& minutiae, std::size_t limit, float cx, float cy);
