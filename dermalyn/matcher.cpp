@@ -3,6 +3,7 @@
 #include "dermalyn/template.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -29,7 +30,7 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
     std::uint64_t const* bb = b.validBits.data() + j * kBitWords;
     int common = 0;
-    for (int k = 0; k < kBitWords; ++k) common += __builtin_popcountll(ba[k] & bb[k]);
+    for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
     std::int32_t const* ma = a.validMask.data() + i * std::size_t(ns);
