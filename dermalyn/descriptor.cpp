@@ -81,27 +81,7 @@ void buildDescriptors(Template& t) {
         t.usable[m] = valid >= int(kMinValidCells * float(ns)) && contributors >= 2 ? 1 : 0;
     }
 
-    MinutiaGrid& g = t.grid;
-    g = MinutiaGrid{};
-    if (n > 0) {
-        float x1 = t.minutiae[0].x, y1 = t.minutiae[0].y;
-        g.x0 = x1, g.y0 = y1;
-        for (Minutia const& m : t.minutiae) {
-            g.x0 = std::min(g.x0, m.x), g.y0 = std::min(g.y0, m.y);
-            x1 = std::max(x1, m.x), y1 = std::max(y1, m.y);
-        }
-        g.cols = int((x1 - g.x0) / g.cell) + 1;
-        g.rows = int((y1 - g.y0) / g.cell) + 1;
-        g.start.assign(std::size_t(g.cols) * std::size_t(g.rows) + 1, 0);
-        auto cellOf = [&](Minutia const& m) {
-            return std::size_t(int((m.y - g.y0) / g.cell)) * std::size_t(g.cols) + std::size_t(int((m.x - g.x0) / g.cell));
-        };
-        for (Minutia const& m : t.minutiae) ++g.start[cellOf(m) + 1];
-        for (std::size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
-        g.members.resize(n);
-        std::vector<std::uint32_t> fill(g.start.begin(), g.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) g.members[fill[cellOf(t.minutiae[i])]++] = std::uint32_t(i);
-    }
+    t.grid.assign(n, 32.0f, [&](std::size_t i) { return t.minutiae[i].x; }, [&](std::size_t i) { return t.minutiae[i].y; });
 
     t.distance.assign(n * n, 0.0f);
     t.radial.assign(n * n, 0.0f);

@@ -1,5 +1,6 @@
 #include "dermalyn/angles.h"
 #include "dermalyn/pipeline.h"
+#include "dermalyn/template.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,32 +218,20 @@ std::vector<Minutia> extractMinutiae(RidgePart const& skeleton, int width, int h
     }
 
     // Pairwise rules on the survivors. They reach at most two ridge periods, so each
-    // candidate meets only those in its own and the adjacent cells of a grid that wide,
-    // taken in index order as a scan over all of them would.
+    // candidate meets only those in the cells of a grid that wide around it, taken in
+    // index order as a scan over all of them would.
     float maxPeriod = 1.0f;
     for (float p : field.period) maxPeriod = std::max(maxPeriod, p);
     int const reach = int(std::ceil(2.0f * maxPeriod)) + 1;
-    int const gridCols = w / reach + 1, gridRows = h / reach + 1;
-    std::vector<std::uint32_t> cellStart(std::size_t(gridCols) * std::size_t(gridRows) + 1, 0), byCell(cand.size());
-    auto cellOf = [&](Candidate const& c) { return std::size_t(c.y / reach) * std::size_t(gridCols) + std::size_t(c.x / reach); };
-    for (Candidate const& c : cand) ++cellStart[cellOf(c) + 1];
-    for (std::size_t k = 1; k < cellStart.size(); ++k) cellStart[k] += cellStart[k - 1];
-    {
-        std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-        for (std::size_t i = 0; i < cand.size(); ++i) byCell[fill[cellOf(cand[i])]++] = std::uint32_t(i);
-    }
+    PointGrid grid;
+    grid.assign(cand.size(), float(reach), [&](std::size_t i) { return cand[i].x; }, [&](std::size_t i) { return cand[i].y; });
     std::vector<std::uint32_t> near;
     for (std::size_t i = 0; i < cand.size(); ++i) {
         if (cand[i].removed) continue;
         float angle, period;
         field.sample(float(cand[i].x + ox), float(cand[i].y + oy), angle, period);
         near.clear();
-        int const gc = cand[i].x / reach, gr = cand[i].y / reach;
-        for (int r = std::max(0, gr - 1); r <= std::min(gridRows - 1, gr + 1); ++r)
-            for (int c = std::max(0, gc - 1); c <= std::min(gridCols - 1, gc + 1); ++c) {
-                std::size_t const cell = std::size_t(r) * std::size_t(gridCols) + std::size_t(c);
-                near.insert(near.end(), byCell.begin() + cellStart[cell], byCell.begin() + cellStart[cell + 1]);
-            }
+        grid.around(float(cand[i].x), float(cand[i].y), float(reach), [&](std::uint32_t j) { near.push_back(j); });
         std::sort(near.begin(), near.end());
         int close = 0;
         for (std::uint32_t j : near) {

@@ -9,8 +9,8 @@ namespace {
 
 using Grid = std::vector<std::uint8_t>;
 
-// Uniform, blurred and band-limited noise stay below 0.2 on almost every block; prints
-// lie above 0.5 on most of their area.
+// Noise, plain, blurred or band-limited, stays below this on nine blocks in ten and
+// forms no solid area above it; prints lie above 0.5 on most of their area.
 constexpr float kMinWideCoherence = 0.3f;
 // Prints have a measured period on most blocks, blob textures on almost none.
 constexpr float kMinPeriodSupport = 0.2f;

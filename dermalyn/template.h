@@ -2,6 +2,7 @@
 
 // Minutiae template and its comparison: what a Fingerprint keeps after extraction.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,17 +27,43 @@ struct CoarseMask {
     bool contains(float x, float y) const;
 };
 
-// Minutiae sorted into square cells over their extent, for lookups around a point.
-struct MinutiaGrid {
+// Points (minutiae) sorted into square cells over their extent, for lookups around a
+// point.
+struct PointGrid {
     float cell = 32;  // pixels per cell side
     float x0 = 0;     // corner of cell (0, 0)
     float y0 = 0;
     int cols = 0;
     int rows = 0;
     std::vector<std::uint32_t> start;    // cols * rows + 1 offsets into members
-    std::vector<std::uint32_t> members;  // minutia indices, cell by cell, ascending in each
+    std::vector<std::uint32_t> members;  // point indices, cell by cell, ascending in each
 
-    // Calls visit(index) for every minutia in the cells that a square of half side r
+    // Sorts the points 0 .. n - 1, at x(i), y(i), into cells of the given side.
+    template <class X, class Y>
+    void assign(std::size_t n, float side, X&& x, Y&& y) {
+        *this = PointGrid{};
+        cell = side;
+        if (n == 0) return;
+        float x1 = x(0), y1 = y(0);
+        x0 = x1, y0 = y1;
+        for (std::size_t i = 0; i < n; ++i) {
+            x0 = std::min(x0, float(x(i))), y0 = std::min(y0, float(y(i)));
+            x1 = std::max(x1, float(x(i))), y1 = std::max(y1, float(y(i)));
+        }
+        cols = int((x1 - x0) / cell) + 1;
+        rows = int((y1 - y0) / cell) + 1;
+        start.assign(std::size_t(cols) * std::size_t(rows) + 1, 0);
+        auto cellOf = [&](std::size_t i) {
+            return std::size_t(int((float(y(i)) - y0) / cell)) * std::size_t(cols) + std::size_t(int((float(x(i)) - x0) / cell));
+        };
+        for (std::size_t i = 0; i < n; ++i) ++start[cellOf(i) + 1];
+        for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        members.resize(n);
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) members[fill[cellOf(i)]++] = std::uint32_t(i);
+    }
+
+    // Calls visit(index) for every point in the cells that a square of half side r
     // around (x, y) touches.
     template <class Visit>
     void around(float x, float y, float r, Visit&& visit) const {
@@ -71,7 +98,7 @@ struct Template {
     // i's direction to the line towards j, [-pi, pi).
     std::vector<float> distance;
     std::vector<float> radial;
-    MinutiaGrid grid;
+    PointGrid grid;  // of the minutiae
 
     bool empty() const { return minutiae.empty(); }
 };

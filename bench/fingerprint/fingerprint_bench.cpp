@@ -174,6 +174,8 @@ void Comparison(benchmark::State& state) {
         benchmark::DoNotOptimize(templates[i].similarity(templates[j]));
     }
     state.counters["minutiae"] = templates[0].numMinutiae();
+    // Of the first pair: two impressions of one finger for the synthetic prints.
+    state.counters["score"] = templates[0].similarity(templates[1]);
     state.SetLabel(std::string(kInputNames[which]) + " " + sizeLabel(input(which, 0)));
 }
 BENCHMARK(Comparison)->DenseRange(SamplePrint, Print4000)->Unit(benchmark::kMicrosecond)->UseRealTime();
