@@ -265,24 +265,20 @@ std::vector<unsigned char> blurredNoise(int w, int h, unsigned seed, double sigm
     int const r = int(std::ceil(3 * sigma));
     std::vector<double> k(std::size_t(2 * r + 1));
     for (int i = -r; i <= r; ++i) k[std::size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double s = 0, n = 0;
-            for (int i = -r; i <= r; ++i) {
-                double const g = k[std::size_t(i + r)];
-                s += g * v[std::size_t(y * w + std::clamp(x + i, 0, w - 1))], n += g;
+    auto pass = [&](std::vector<double> const& in, std::vector<double>& out, int dx, int dy) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0, n = 0;
+                for (int i = -r; i <= r; ++i) {
+                    double const g = k[std::size_t(i + r)];
+                    int const xx = std::clamp(x + i * dx, 0, w - 1), yy = std::clamp(y + i * dy, 0, h - 1);
+                    s += g * in[std::size_t(yy * w + xx)], n += g;
+                }
+                out[std::size_t(y * w + x)] = s / n;
             }
-            t[std::size_t(y * w + x)] = s / n;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double s = 0, n = 0;
-            for (int i = -r; i <= r; ++i) {
-                double const g = k[std::size_t(i + r)];
-                s += g * t[std::size_t(std::clamp(y + i, 0, h - 1) * w + x)], n += g;
-            }
-            v[std::size_t(y * w + x)] = s / n;
-        }
+    };
+    pass(v, t, 1, 0);
+    pass(t, v, 0, 1);
     auto const [lo, hi] = std::minmax_element(v.begin(), v.end());
     std::vector<unsigned char> out(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) out[i] = (unsigned char)std::lround((v[i] - *lo) / (*hi - *lo) * 255);
