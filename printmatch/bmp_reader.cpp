@@ -43,6 +43,10 @@ bool knownInfoHeader(std::uint32_t size) { return size == 40 || size == 108 || s
 }  // namespace
 
 int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height) {
+    return readBitmap(file, pixels, width, height, std::numeric_limits<int>::max());
+}
+
+int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height, int maxSide) {
     if (!file || !pixels || !width || !height) return BitmapShortFileHeader;
     unsigned char fileHeader[kFileHeader];
     if (std::fread(fileHeader, 1, sizeof fileHeader, file) != sizeof fileHeader) return BitmapShortFileHeader;
@@ -70,6 +74,7 @@ int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height)
     long long const stride = ((long long)w + 3) / 4 * 4;
     if (bits / 8 == 0 || stride == 0 || h == 0) return BitmapNoPixelData;
     if (bits != 8 || compression != 0) return BitmapUnsupported;
+    if (w > maxSide || h > maxSide) return BitmapLargerThanAllowed;
     if (coloursUsed > 256) return BitmapInconsistentHeader;
     long long const paletteBytes = 4LL * (coloursUsed == 0 ? 256 : coloursUsed);
     long long const headersEnd = (long long)kFileHeader + infoSize + paletteBytes;
@@ -134,6 +139,7 @@ char const* bitmapResultText(int code) {
     case BitmapShortPalette: return "the palette is incomplete";
     case BitmapUnknownHeader: return "the information header is of an unknown kind (not 40, 108 or 124 bytes)";
     case BitmapInconsistentHeader: return "the headers contradict each other (palette size or pixel offset)";
+    case BitmapLargerThanAllowed: return "the image is wider or taller than allowed";
     default: return "unknown error";
     }
 }

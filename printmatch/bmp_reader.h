@@ -18,6 +18,7 @@ enum BitmapResult : int {
     BitmapShortPalette = -11,
     BitmapUnknownHeader = -12,       // an information header of another size than 40, 108 or 124
     BitmapInconsistentHeader = -13,  // more than 256 palette entries, or pixels inside the headers
+    BitmapLargerThanAllowed = -14,   // wider or taller than the caller's limit
 };
 
 // Reads an uncompressed 8-bit palette BMP from the current position of a file opened
@@ -27,6 +28,9 @@ enum BitmapResult : int {
 // (each index mapped through the palette), rows top-down and packed; the caller
 // delete[]s it. On failure *pixels is left untouched.
 int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height);
+
+// The same, refusing before any pixel is read an image wider or taller than maxSide.
+int readBitmap(std::FILE* file, unsigned char** pixels, int* width, int* height, int maxSide);
 
 // One line of text for a result code.
 char const* bitmapResultText(int code);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <termios.h>
 #include <unistd.h>
@@ -125,11 +126,17 @@ int main() {
 
         try {
             Image a, b;
-            a.result = readBitmap(first, &a.pixels, &a.width, &a.height);
-            b.result = readBitmap(second, &b.pixels, &b.width, &b.height);
+            // Prints larger than the fingerprint library takes are refused before their pixels are read.
+            int const limit = Fingerprint::kMaxImageSide;
+            a.result = readBitmap(first, &a.pixels, &a.width, &a.height, limit);
+            b.result = readBitmap(second, &b.pixels, &b.width, &b.height, limit);
             bool readable = true;
             for (auto const& [image, name] : {std::pair<Image const&, std::string const&>{a, firstName}, {b, secondName}})
-                if (!image.ok()) {
+                if (image.result == BitmapLargerThanAllowed) {
+                    std::printf("the file %s could not be read: the image is larger than %d x %d pixels\n",
+                                name.c_str(), limit, limit);
+                    readable = false;
+                } else if (!image.ok()) {
                     std::printf("the file %s could not be read: %s\n", name.c_str(), bitmapResultText(image.result));
                     readable = false;
                 }
@@ -137,8 +144,11 @@ int main() {
                 image_window const window = {0, 0, 0, 0};
                 Fingerprint one;
                 Fingerprint two;
-                one.calculateFeatures(a.pixels, a.width, a.height, window);
-                two.calculateFeatures(b.pixels, b.width, b.height, window);
+                // A print without usable features matches nothing; standard error says which one it was.
+                for (auto const& [print, image, name] :
+                     {std::tuple<Fingerprint&, Image const&, std::string const&>{one, a, firstName}, {two, b, secondName}})
+                    if (!print.calculateFeatures(image.pixels, image.width, image.height, window))
+                        std::fprintf(stderr, "printmatch: no fingerprint features found in %s\n", name.c_str());
                 one.setMatchingThreshold(threshold);
                 bool const match = one == two;
                 double const value = one.matchingThreshold();

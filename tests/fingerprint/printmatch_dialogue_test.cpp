@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -54,16 +55,32 @@ protected:
             ASSERT_TRUE(fpgen::writeBmp8(print(seed).c_str(), px.data(), im.width, im.height));
         }
         std::ofstream(dir_ / "text.bmp") << "this is not an image\n";
+        std::vector<unsigned char> noise(300 * 340);
+        std::mt19937 rng(3);
+        for (auto& v : noise) v = static_cast<unsigned char>(rng());
+        ASSERT_TRUE(fpgen::writeBmp8(file("noise.bmp").c_str(), noise.data(), 300, 340));
+        // A header declaring 20000 x 20000 over a sparse file of that size: nothing but the header
+        // takes room on disk, and nothing of the pixels may be read or allocated.
+        std::vector<unsigned char> tiny(4 * 4);
+        ASSERT_TRUE(fpgen::writeBmp8(file("huge.bmp").c_str(), tiny.data(), 4, 4));
+        std::fstream huge(file("huge.bmp"), std::ios::in | std::ios::out | std::ios::binary);
+        for (int at : {18, 22}) {
+            huge.seekp(at);
+            unsigned char const side[4] = {0x20, 0x4e, 0, 0};  // 20000
+            huge.write(reinterpret_cast<char const*>(side), 4);
+        }
+        huge.close();
+        fs::resize_file(file("huge.bmp"), 1078ull + 20000ull * 20000ull);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     static std::string print(unsigned seed) { return (dir_ / ("finger" + std::to_string(seed) + ".bmp")).string(); }
     static std::string file(char const* name) { return (dir_ / name).string(); }
 
-    static Outcome run(std::string const& input) {
+    static Outcome run(std::string const& input, std::string const& shellPrefix = "") {
         fs::path const in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
         std::ofstream(in, std::ios::binary) << input;
-        std::string const cmd = std::string("'") + PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() +
+        std::string const cmd = shellPrefix + "'" + PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() +
                                 "' 2> '" + err.string() + "'";
         int const raw = std::system(cmd.c_str());
         return {contents(out), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(err)};
@@ -151,6 +168,29 @@ TEST_F(PrintmatchDialogue, UnreadableFileIsNamedAndNothingCompared) {
     Outcome r = run("\n" + a + "\n" + text + "\n0.3\nq\n");
     EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + "the file " + text +
                          " could not be read: it is not a BMP file\n" + kNext);
+    EXPECT_EQ(r.status, 113);
+}
+
+TEST_F(PrintmatchDialogue, PrintLargerThanTheLibraryTakesIsRefusedBeforeItsPixelsAreRead) {
+    std::string const a = print(1), huge = file("huge.bmp");
+    // Under an address-space limit far below the declared 400 MB a read of the pixels would fail
+    // (not under the address sanitizer, whose shadow memory needs more than any such limit).
+#if defined(__SANITIZE_ADDRESS__)
+    std::string const limit;
+#else
+    std::string const limit = "ulimit -v 300000; ";
+#endif
+    Outcome r = run("\n" + a + "\n" + huge + "\n0.3\nq\n", limit);
+    EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + "the file " + huge +
+                         " could not be read: the image is larger than 4096 x 4096 pixels\n" + kNext);
+    EXPECT_EQ(r.status, 113);
+}
+
+TEST_F(PrintmatchDialogue, NoiseHasNoFeaturesAndMatchesNothing) {
+    std::string const noise = file("noise.bmp");
+    Outcome r = run("\n" + noise + "\n" + noise + "\n0.1\nq\n");
+    EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(false, "0.100") + kNext);
+    EXPECT_NE(r.err.find("no fingerprint features found in " + noise), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 113);
 }
 
