@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "imagemodel/cpu_dispatch.h"
 #include "linear/reference.h"
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
@@ -225,7 +227,8 @@ IntegerKernel randomKernel(int width, int height, int offset, unsigned seed) {
 
 lintest::Kernel asReference(IntegerKernel const& k) { return {k.width, k.height, k.divisor, k.offset, k.weights}; }
 
-// One pass of the library's convolution over a padded copy.
+// One pass of the library's convolution over a padded copy: `plain` takes the one-tap-at-a-time loop,
+// else convolve chooses as the current level allows.
 template <typename T>
 lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const& k, bool plain) {
     PaddedPlane<T> a(in.px.data(), in.width, in.height, in.width, k.rx(), k.ry());
@@ -237,42 +240,103 @@ lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const&
     return out;
 }
 
-}  // namespace
+template <typename T>
+lintest::Plane<T> naiveConvolution(lintest::Plane<T> const& in, IntegerKernel const& k) {
+    return lintest::inner(lintest::convolvePass(lintest::pad(in, k.rx(), k.ry()), asReference(k)), k.rx(), k.ry());
+}
 
-// The vector path (where the processor has one) and the plain path against the naive sum, over kernels
-// of both signs, offsets that wrap bytes, and widths around the vector block of 64 outputs.
-TEST(Convolution, FastAndPlainPathsMatchTheNaiveSum) {
+// A kernel of random weights up to `limit` in magnitude with k(-i, -j) = symmetry * k(i, j) (symmetry
+// +1 or -1) and, with mirrorRows, also k(-i, j) = k(i, j).
+IntegerKernel symmetricKernel(int width, int height, int symmetry, bool mirrorRows, int limit, int offset,
+                              unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(-limit, limit);
+    IntegerKernel k;
+    k.width = width;
+    k.height = height;
+    k.offset = offset;
+    k.weights.resize(static_cast<std::size_t>(width) * height);
+    int const rx = width / 2, ry = height / 2;
+    auto at = [&](int i, int j) -> int& { return k.weights[static_cast<std::size_t>(i + ry) * width + (j + rx)]; };
+    // Raster order: every tap after the centre takes its value from its mirror before the centre.
+    for (int i = -ry; i <= ry; ++i)
+        for (int j = -rx; j <= rx; ++j) {
+            bool const firstHalf = i < 0 || (i == 0 && j < 0);
+            if (firstHalf) at(i, j) = w(rng);
+            else if (i == 0 && j == 0) at(i, j) = symmetry > 0 ? w(rng) : 0;
+            else at(i, j) = symmetry * at(-i, -j);
+        }
+    if (mirrorRows) {
+        // Then every row is even (or odd) in j, and the rows below the centre mirror those above.
+        for (int i = -ry; i <= 0; ++i) {
+            for (int j = 1; j <= rx; ++j) at(i, j) = symmetry * at(i, -j);
+            if (symmetry < 0) at(i, 0) = 0;
+        }
+        for (int i = 1; i <= ry; ++i)
+            for (int j = -rx; j <= rx; ++j) at(i, j) = at(-i, j);
+    }
+    k.divisor = static_cast<int>(std::max<std::int64_t>(1, k.sumAbs() / 2));
+    return k;
+}
+
+std::vector<IntegerKernel> convolutionKernels() {
     std::vector<IntegerKernel> kernels = {
-        kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),
-        kernelOf<OperatorGaussDifferential<unsigned char>>(1.5, 3, 30),
-        kernelOf<OperatorLoG<unsigned char>>(2, 1, 60),
+        kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),             // symmetric in rows and columns
+        kernelOf<OperatorGaussDifferential<unsigned char>>(1.5, 3, 30),  // odd
+        kernelOf<OperatorLoG<unsigned char>>(2, 1, 60),                // point-symmetric only
         kernelOf<OperatorLoGIsotropic<unsigned char>>(1, 1, 0),
-        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0),
+        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0),             // 19 x 3
+        kernelOf<OperatorGaussDifferential<unsigned char>>(2, 2, 0),    // odd, mirror-symmetric rows
         randomKernel(1, 1, 0, 1),
         randomKernel(9, 1, 127, 2),
         randomKernel(1, 7, 127, 3),
-        randomKernel(5, 3, -40, 4),
+        randomKernel(5, 3, -40, 4),                                    // no symmetry
         randomKernel(17, 5, 127, 5),
-    };
-    struct Size {
-        int width, height;
+        symmetricKernel(7, 5, 1, false, 126, 127, 6),
+        symmetricKernel(9, 9, -1, false, 126, 127, 7),
+        symmetricKernel(5, 7, -1, true, 126, 0, 8),
+        symmetricKernel(11, 3, 1, true, 126, 3, 9),
+        {std::vector<int>(15, 1), 5, 3, 15, 0},                        // every column the same
+        {{5, -5, 0, 5, -5}, 5, 1, 20, 127},                            // columns equal and opposite
+        {{-126, 0, -126}, 3, 1, 100, 200},
+        // Weights beyond 16 bits, and sums of bytes beyond 32 bits.
+        symmetricKernel(5, 5, 1, false, 40000, 127, 10),
+        {{1 << 22, 0, 1 << 22}, 3, 1, 1 << 23, 0},
+        // Sums of millions, whose quotients are no longer taken in single precision.
+        symmetricKernel(25, 25, 1, true, 126, 127, 11),
     };
     // One tap over divisors whose reciprocals are inexact: whole quotients of either sign, where a product
     // with the reciprocal lands beside them.
     for (int d : {3, 7, 10, 11, 13, 29, 49, 97, 126, 782, 3146})
         for (int w : {-1, 1}) kernels.push_back({{w}, 1, 1, d, 0});
-    kernels.push_back({{-126, 0, -126}, 3, 1, 100, 200});
-    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {63, 4}, {64, 5}, {65, 3}, {130, 9}, {200, 17}, {256, 70}};
+    for (int d : {3, 7, 3146})
+        for (int w : {-126, 126}) kernels.push_back({{w, 0, w}, 3, 1, d, 127});
+    return kernels;
+}
+
+}  // namespace
+
+// Every path this processor runs, and the one-tap plain loop, against the naive sum: kernels of every
+// symmetry the folding tells apart, offsets that wrap bytes, widths around the vector blocks and
+// beyond one stripe of the folded path.
+TEST(Convolution, EveryPathMatchesTheNaiveSum) {
+    struct Size {
+        int width, height;
+    };
+    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {31, 4}, {33, 5}, {64, 3}, {65, 3}, {130, 9}, {256, 20}, {700, 3}};
+    std::vector<IntegerKernel> const kernels = convolutionKernels();
     unsigned seed = 10;
     for (IntegerKernel const& k : kernels)
         for (Size const s : sizes) {
             auto const in = lintest::randomPlane<unsigned char>(s.width, s.height, ++seed, 0, 255);
-            auto const expected =
-                lintest::inner(lintest::convolvePass(lintest::pad(in, k.rx(), k.ry()), asReference(k)), k.rx(), k.ry());
-            EXPECT_EQ(convolveOnce(in, k, false).px, expected.px)
-                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
-            EXPECT_EQ(convolveOnce(in, k, true).px, expected.px)
-                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
+            auto const expected = naiveConvolution(in, k);
+            std::string const what = std::to_string(k.width) + "x" + std::to_string(k.height) + " on " +
+                                     std::to_string(s.width) + "x" + std::to_string(s.height);
+            for (SimdLevel level : supportedSimdLevels()) {
+                ScopedSimdLevel pinned(level);
+                EXPECT_EQ(convolveOnce(in, k, false).px, expected.px) << what << " on path " << simdLevelName(level);
+            }
+            EXPECT_EQ(convolveOnce(in, k, true).px, expected.px) << what << " one tap at a time";
         }
 }
 
@@ -283,12 +347,44 @@ TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
     k.weights = {126, 0, 126};
     k.divisor = 252;
     lintest::Plane<int> in{3, 1, {1 << 30, 1 << 30, 1 << 30}};
-    EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
     auto const negative = lintest::randomPlane<int>(70, 6, 99, -100000, 100000);
-    IntegerKernel const d = kernelOf<OperatorGaussDifferential<int>>(1, 1, 20);
-    auto const expected =
-        lintest::inner(lintest::convolvePass(lintest::pad(negative, d.rx(), d.ry()), asReference(d)), d.rx(), d.ry());
-    EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px);
+    std::vector<IntegerKernel> const kernels = {kernelOf<OperatorGaussDifferential<int>>(1, 1, 20),
+                                                kernelOf<OperatorGauss<int>>(2, 2, 45), randomKernel(5, 3, -40, 4)};
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pinned(level);
+        EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
+        for (IntegerKernel const& d : kernels) {
+            EXPECT_EQ(convolveOnce(negative, d, false).px, naiveConvolution(negative, d).px) << d.width << "x" << d.height;
+            EXPECT_EQ(convolveOnce(negative, d, true).px, naiveConvolution(negative, d).px) << d.width << "x" << d.height;
+        }
+    }
+}
+
+// The folding finds the symmetry each kernel has, and only that: a symmetric Gaussian needs a quarter
+// of the multiplies, a kernel without symmetry keeps them all.
+TEST(Convolution, FoldingFollowsTheKernelsSymmetry) {
+    struct Case {
+        char const* what;
+        IntegerKernel kernel;
+        std::size_t inputs;
+        int responses, taps, scale;
+    };
+    std::vector<Case> const cases = {
+        {"Gaussian 13 x 13", kernelOf<OperatorGauss<unsigned char>>(2, 2, 45), 7, 7, 13, 2},
+        {"rotated Laplacian 15 x 15", kernelOf<OperatorLoG<unsigned char>>(2, 2, 45), 15, 15, 29, 2},
+        {"odd derivative 15 x 15", kernelOf<OperatorGaussDifferential<unsigned char>>(2, 2, 45), 15, 15, 29, 2},
+        {"point-symmetric 7 x 5", symmetricKernel(7, 5, 1, false, 126, 0, 6), 5, 7, 13, 2},
+        {"odd with mirrored rows 5 x 7", symmetricKernel(5, 7, -1, true, 126, 0, 8), 4, 2, 4, 2},
+        {"no symmetry 5 x 3", randomKernel(5, 3, 0, 4), 3, 5, 5, 1},
+        {"equal columns 5 x 3", {std::vector<int>(15, 1), 5, 3, 15, 0}, 2, 1, 5, 2},
+    };
+    for (Case const& c : cases) {
+        detail::FoldedKernel const f = detail::foldKernel(c.kernel);
+        EXPECT_EQ(f.inputs.size(), c.inputs) << c.what;
+        EXPECT_EQ(f.responses, c.responses) << c.what;
+        EXPECT_EQ(static_cast<int>(f.taps.size()), c.taps) << c.what;
+        EXPECT_EQ(f.scale, c.scale) << c.what;
+    }
 }
 
 namespace {
