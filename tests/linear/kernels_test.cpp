@@ -389,8 +389,8 @@ TEST(Convolution, FoldingFollowsTheKernelsSymmetry) {
 
 namespace {
 
-// Passes of the box mean over a padded copy, the last one into the output; `plain` forces the plain
-// row operations where the vector ones would be chosen.
+// Passes of the box mean over a padded copy, the last one into the output; `plain` takes the plain row
+// operations, else boxMeanPass chooses as the current level allows.
 lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in, int rx, int ry, int passes,
                                         bool plain) {
     PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, rx, ry);
@@ -409,20 +409,42 @@ lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in,
 
 }  // namespace
 
-TEST(BoxMean, VectorAndPlainRowsMatchTheReference) {
+TEST(BoxMean, EveryPathMatchesTheReference) {
     struct Case {
         int rx, ry, passes, width, height;
     };
-    // Short windows are summed directly, long ones (and those beyond 16-bit sums) run along the row.
-    std::vector<Case> const cases = {{0, 0, 1, 5, 4},    {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},   {15, 2, 1, 70, 9},
-                                     {16, 7, 3, 50, 40}, {40, 3, 1, 100, 8},  {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290},
-                                     {7, 7, 1, 3, 2},    {20, 20, 1, 90, 80}, {30, 30, 2, 70, 70}};
-    // (Windows of 41 and 61 are among those whose single-precision quotients need the remainder fix.)
+    // Windows up to 33 sum pairs along the row, longer ones run along it, and those beyond 16-bit sums
+    // stay plain; most windows divide by a 16-bit multiplier, a few (1, 203, ...) by the reciprocal.
+    std::vector<Case> const cases = {{0, 0, 1, 5, 4},     {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},  {5, 5, 1, 200, 12},
+                                     {15, 2, 1, 70, 9},   {16, 16, 2, 130, 40}, {17, 1, 1, 100, 5}, {16, 7, 3, 50, 40},
+                                     {40, 3, 1, 100, 8},  {101, 2, 1, 250, 6},  {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290},
+                                     {7, 7, 1, 3, 2},     {20, 20, 1, 90, 80},  {30, 30, 2, 70, 70}};
     unsigned seed = 500;
     for (Case const& c : cases) {
         auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
         auto const expected = lintest::boxMean(in, 2 * c.rx + 1, 2 * c.ry + 1, c.passes);
-        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px) << c.rx << "," << c.ry;
-        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry;
+        for (SimdLevel level : supportedSimdLevels()) {
+            ScopedSimdLevel pinned(level);
+            EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px)
+                << c.rx << "," << c.ry << " on path " << simdLevelName(level);
+        }
+        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry << " plain";
     }
+}
+
+// The 16-bit multiplier of a window gives the truncated mean of every byte sum the window can hold;
+// almost every window has one (the reciprocal serves the rest).
+TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
+    int exactWindows = 0;
+    for (int n = 1; n <= 257; n += 2) {
+        detail::WindowDivisor const d(n);
+        if (!d.exact) continue;
+        ++exactWindows;
+        for (std::uint32_t s = 0; s <= 255u * n; ++s) {
+            std::uint32_t const q = ((s * d.multiplier) >> 16) >> d.shift;
+            ASSERT_EQ(q, s / n) << "sum " << s << " over " << n;
+        }
+    }
+    EXPECT_GE(exactWindows, 110);
+    EXPECT_TRUE(detail::WindowDivisor(11).exact);
 }

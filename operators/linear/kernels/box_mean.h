@@ -41,6 +41,13 @@ struct PlainBoxRows {
     static void divide(S const* s, T* out, int count, int n) {
         for (int x = 0; x < count; ++x) out[x] = static_cast<T>(s[x] / static_cast<S>(n));
     }
+    // One step of the vertical half: the entering row joins the sums, the means are written, the
+    // leaving row leaves. `out` may be the entering row itself (a window one row high).
+    void slide(S* col, T const* entering, T const* leaving, T* out, int count, int n) {
+        add(col, entering, count);
+        divide(col, out, count, n);
+        subtract(col, leaving, count);
+    }
 };
 
 // One pass as a single sweep from the top row down: each row gets its horizontal mean, joins the
@@ -64,24 +71,46 @@ void boxMeanSweep(T* plane, int width, int height, std::ptrdiff_t stride, int rx
     for (int t = 0; t < height; ++t) {
         T* row = plane + t * stride;
         rows.horizontal(row, innerWidth, w);
-        rows.add(col, row + first, count);
-        if (t < h - 1) continue;
-        int const y = t - ry, leaving = t - h + 1;
-        if (inPlace) {
-            T* out = plane + y * stride;
-            std::memcpy(saved(y), out, rowBytes);
-            rows.divide(col, out, count, h);
-        } else {
-            rows.divide(col, target + (y - ry) * targetStride, count, h);
+        if (t < h - 1) {
+            rows.add(col, row + first, count);
+            continue;
         }
+        int const y = t - ry, leaving = t - h + 1;
+        T* out = inPlace ? plane + y * stride : target + (y - ry) * targetStride;
+        if (inPlace) std::memcpy(saved(y), out, rowBytes);
         // Rows above ry are border rows that no vertical half rewrites.
         T const* old = inPlace && leaving >= ry ? saved(leaving) : plane + leaving * stride;
-        rows.subtract(col, old + first, count);
+        rows.slide(col, row + first, old + first, out, count, h);
     }
 }
 
-// The same row operations for bytes with 256-bit vectors, chosen at run time; sums in 16 bits, so
-// windows of at most 257 pixels. False when the processor lacks them.
+// Division of 16-bit sums s <= 255 n by the window n. With m = ceil(2^k / n) = (2^k + e) / n,
+// s m / 2^k = s / n + s e / (n 2^k), which stays below the next whole number while s e < 2^k, so the
+// quotient is the high half of s m shifted right by k - 16; m must fit 16 bits. Windows for which no k
+// works take the single-precision reciprocal and a remainder fix.
+struct WindowDivisor {
+    bool exact = false;
+    std::uint16_t multiplier = 0;
+    int shift = 0;
+
+    explicit WindowDivisor(int n) {
+        if (n < 1) return;
+        std::uint64_t const largest = 255 * static_cast<std::uint64_t>(n);
+        for (int k = 31; k >= 16 && !exact; --k) {
+            std::uint64_t const power = std::uint64_t{1} << k;
+            std::uint64_t const m = (power + n - 1) / n;
+            if (m > 0xFFFF) continue;
+            if (largest * (m * n - power) < power) {
+                exact = true;
+                multiplier = static_cast<std::uint16_t>(m);
+                shift = k - 16;
+            }
+        }
+    }
+};
+
+// The same row operations for bytes with 256-bit vectors where simdLevel() allows them; sums in 16
+// bits, so windows of at most 257 pixels. False (nothing done) otherwise.
 bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
                         unsigned char* target, std::ptrdiff_t targetStride);
 
