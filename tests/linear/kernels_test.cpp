@@ -13,6 +13,7 @@
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
 #include "operators/linear/kernel_quantization.h"
+#include "operators/linear/kernels/binomial.h"
 #include "operators/linear/kernels/box_mean.h"
 #include "operators/linear/kernels/convolution.h"
 #include "operators/linear/kernels/padded_plane.h"
@@ -447,4 +448,24 @@ TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
     }
     EXPECT_GE(exactWindows, 110);
     EXPECT_TRUE(detail::WindowDivisor(11).exact);
+}
+
+TEST(Binomial, EveryPathMatchesTheReference) {
+    struct Case {
+        int width, height, passes;
+    };
+    std::vector<Case> const cases = {{1, 1, 1}, {2, 3, 1}, {5, 4, 2}, {33, 17, 1}, {64, 9, 3}, {131, 40, 2}};
+    unsigned seed = 900;
+    for (Case const& c : cases) {
+        auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
+        auto const expected = lintest::binomial(in, c.passes);
+        for (SimdLevel level : supportedSimdLevels()) {
+            ScopedSimdLevel pinned(level);
+            PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, 1, 1);
+            std::vector<unsigned char> out(in.px.size());
+            for (int pass = 1; pass < c.passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
+            binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), in.width);
+            EXPECT_EQ(out, expected.px) << c.width << "x" << c.height << " on path " << simdLevelName(level);
+        }
+    }
 }
