@@ -370,9 +370,13 @@ private:
             std::int32_t* t = response(c);
             int const begin = first_[static_cast<std::size_t>(c)], end = first_[static_cast<std::size_t>(c) + 1];
             for (int x = 0; x < needed; x += kBlock) {
+                // Every kept response weighs at least one pair, which starts the sums.
                 __m256i s[8];
-                for (__m256i& v : s) v = _mm256_setzero_si256();
-                for (int e = begin; e < end; ++e) {
+                std::int32_t const* z0 = zipped_.data() + pairOffset_[static_cast<std::size_t>(begin)] + x;
+                __m256i const w0 = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(begin)]);
+                for (int v = 0; v < 8; ++v)
+                    s[v] = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(z0 + 8 * v)), w0);
+                for (int e = begin + 1; e < end; ++e) {
                     std::int32_t const* z = zipped_.data() + pairOffset_[static_cast<std::size_t>(e)] + x;
                     __m256i const w = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(e)]);
                     for (int v = 0; v < 8; ++v)
