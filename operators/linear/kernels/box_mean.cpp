@@ -17,7 +17,6 @@ namespace {
 
 // Byte rows with 16-bit sums, 16 or 32 pixels at a time; the ends of a row fall back to plain loops.
 struct VectorByteRows {
-    using Plain = PlainBoxRows<unsigned char, std::int32_t>;
     std::vector<std::uint16_t> sums;  // the row's pair sums, or its running sums for long windows
     int window = 0;                   // the divisor below was made for this window
     WindowDivisor divisor{1};
@@ -28,9 +27,9 @@ struct VectorByteRows {
         divisor = WindowDivisor(n);
     }
 
-    // Quotients of eight sums. For sums below 2^16 and divisors up to 257 the product with the
-    // single-precision reciprocal is never above the quotient and at most one below it (windows of 41,
-    // 61, ... give such cases); a remainder of n or more puts it right.
+    // Quotients of eight sums for the windows without a multiplier. For sums below 2^16 and divisors up
+    // to 257 the product with the single-precision reciprocal is never above the quotient and at most
+    // one below it; a remainder of n or more puts it right.
     [[QV_BOX_TARGET]] static __m256i quotientsInFloat(__m256i s, __m256 inverse, __m256i n, __m256i nMinusOne) {
         __m256i const q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(s), inverse));
         __m256i const r = _mm256_sub_epi32(s, _mm256_mullo_epi32(q, n));
