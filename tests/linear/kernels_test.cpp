@@ -355,8 +355,9 @@ TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
         ScopedSimdLevel pinned(level);
         EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
         for (IntegerKernel const& d : kernels) {
-            EXPECT_EQ(convolveOnce(negative, d, false).px, naiveConvolution(negative, d).px) << d.width << "x" << d.height;
-            EXPECT_EQ(convolveOnce(negative, d, true).px, naiveConvolution(negative, d).px) << d.width << "x" << d.height;
+            auto const expected = naiveConvolution(negative, d);
+            EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px) << d.width << "x" << d.height;
+            EXPECT_EQ(convolveOnce(negative, d, true).px, expected.px) << d.width << "x" << d.height;
         }
     }
 }
@@ -416,10 +417,10 @@ TEST(BoxMean, EveryPathMatchesTheReference) {
     };
     // Windows up to 33 sum pairs along the row, longer ones run along it, and those beyond 16-bit sums
     // stay plain; most windows divide by a 16-bit multiplier, a few (1, 203, ...) by the reciprocal.
-    std::vector<Case> const cases = {{0, 0, 1, 5, 4},     {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},  {5, 5, 1, 200, 12},
-                                     {15, 2, 1, 70, 9},   {16, 16, 2, 130, 40}, {17, 1, 1, 100, 5}, {16, 7, 3, 50, 40},
-                                     {40, 3, 1, 100, 8},  {101, 2, 1, 250, 6},  {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290},
-                                     {7, 7, 1, 3, 2},     {20, 20, 1, 90, 80},  {30, 30, 2, 70, 70}};
+    std::vector<Case> const cases = {
+        {0, 0, 1, 5, 4},    {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},  {5, 5, 1, 200, 12},  {15, 2, 1, 70, 9},
+        {16, 16, 2, 130, 40}, {17, 1, 1, 100, 5}, {16, 7, 3, 50, 40}, {40, 3, 1, 100, 8},  {101, 2, 1, 250, 6},
+        {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290}, {7, 7, 1, 3, 2},    {20, 20, 1, 90, 80}, {30, 30, 2, 70, 70}};
     unsigned seed = 500;
     for (Case const& c : cases) {
         auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);

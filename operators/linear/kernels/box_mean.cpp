@@ -60,6 +60,9 @@ struct VectorByteRows {
     [[QV_BOX_TARGET, gnu::always_inline]] static __m256i load(std::uint16_t const* p) {
         return _mm256_loadu_si256(reinterpret_cast<__m256i const*>(p));
     }
+    [[QV_BOX_TARGET, gnu::always_inline]] static void store(std::uint16_t* p, __m256i v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
 
     // row[rx + x] for x < count gets the mean of row[x .. x + w - 1]; the row is read before it is written.
     [[QV_BOX_TARGET]] void horizontal(unsigned char* row, int count, int w) {
@@ -72,7 +75,7 @@ struct VectorByteRows {
             // writes row[rx + x ..] after reading row[x + 2 rx ..], and later blocks read further right.
             int x = 0;
             for (; x + 17 <= width; x += 16)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + x), _mm256_add_epi16(widen(row + x), widen(row + x + 1)));
+                store(q + x, _mm256_add_epi16(widen(row + x), widen(row + x + 1)));
             for (; x + 1 < width; ++x) q[x] = static_cast<std::uint16_t>(row[x] + row[x + 1]);
             for (x = 0; x + 32 <= count; x += 32) {
                 __m256i s0 = widen(row + x + 2 * rx), s1 = widen(row + x + 16 + 2 * rx);
@@ -102,17 +105,12 @@ struct VectorByteRows {
         for (; x < count; ++x) row[rx + x] = static_cast<unsigned char>(q[x] / w);
     }
 
-    // col += row (or -= row).
-    template <bool adding>
-    [[QV_BOX_TARGET]] static void update(std::uint16_t* col, unsigned char const* row, int count) {
+    // col += row.
+    [[QV_BOX_TARGET]] static void add(std::uint16_t* col, unsigned char const* row, int count) {
         int x = 0;
-        for (; x + 16 <= count; x += 16) {
-            __m256i const c = load(col + x), r = widen(row + x);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + x), adding ? _mm256_add_epi16(c, r) : _mm256_sub_epi16(c, r));
-        }
-        for (; x < count; ++x) col[x] = static_cast<std::uint16_t>(adding ? col[x] + row[x] : col[x] - row[x]);
+        for (; x + 16 <= count; x += 16) store(col + x, _mm256_add_epi16(load(col + x), widen(row + x)));
+        for (; x < count; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
     }
-    static void add(std::uint16_t* col, unsigned char const* row, int count) { update<true>(col, row, count); }
 
     [[QV_BOX_TARGET]] void slide(std::uint16_t* col, unsigned char const* entering, unsigned char const* leaving,
                                  unsigned char* out, int count, int n) {
@@ -122,8 +120,8 @@ struct VectorByteRows {
             __m256i const c0 = _mm256_add_epi16(load(col + x), widen(entering + x));
             __m256i const c1 = _mm256_add_epi16(load(col + x + 16), widen(entering + x + 16));
             __m256i const l0 = widen(leaving + x), l1 = widen(leaving + x + 16);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + x), _mm256_sub_epi16(c0, l0));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + x + 16), _mm256_sub_epi16(c1, l1));
+            store(col + x, _mm256_sub_epi16(c0, l0));
+            store(col + x + 16, _mm256_sub_epi16(c1, l1));
             storeMeans(c0, c1, out + x);
         }
         for (; x < count; ++x) {

@@ -288,8 +288,7 @@ public:
                 int const hi = 2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0;
                 if (lo == 0 && hi == 0) continue;
                 pairOffset_.push_back(static_cast<std::size_t>(q) * span_);
-                pairWeights_.push_back(static_cast<std::int32_t>(static_cast<std::uint16_t>(lo) |
-                                                                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
+                pairWeights_.push_back(packPair(lo, hi));
             }
         }
         first_.push_back(static_cast<int>(pairWeights_.size()));
@@ -315,6 +314,12 @@ private:
     static constexpr int kBlock = 64;  // columns of one step of stage 2
 
     static int roundUp(int v, int step) { return (v + step - 1) / step * step; }
+
+    // Two 16-bit values in one lane, lo in the low half, as the multiply-add pairs them.
+    static std::int32_t packPair(int lo, int hi) {
+        return static_cast<std::int32_t>(static_cast<std::uint16_t>(lo) |
+                                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16);
+    }
 
     std::int32_t* zipped(int q) { return zipped_.data() + static_cast<std::size_t>(q) * span_; }
     std::int32_t* response(int c) { return responses_.data() + static_cast<std::size_t>(c) * span_; }
@@ -357,8 +362,7 @@ private:
             }
             for (; c < columns; ++c) {
                 int const a = inputAt(lo, c), b = paired ? inputAt(hi, c) : 0;
-                z[c] = static_cast<std::int32_t>(static_cast<std::uint16_t>(a) |
-                                                 static_cast<std::uint32_t>(static_cast<std::uint16_t>(b)) << 16);
+                z[c] = packPair(a, b);
             }
             std::fill(z + columns, z + needed, 0);
         }
@@ -379,9 +383,10 @@ private:
                 for (int e = begin + 1; e < end; ++e) {
                     std::int32_t const* z = zipped_.data() + pairOffset_[static_cast<std::size_t>(e)] + x;
                     __m256i const w = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(e)]);
-                    for (int v = 0; v < 8; ++v)
-                        s[v] = _mm256_add_epi32(
-                            s[v], _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(z + 8 * v)), w));
+                    for (int v = 0; v < 8; ++v) {
+                        __m256i const pair = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(z + 8 * v));
+                        s[v] = _mm256_add_epi32(s[v], _mm256_madd_epi16(pair, w));
+                    }
                 }
                 for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x + 8 * v), s[v]);
             }
@@ -472,7 +477,8 @@ bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int
     }
     FoldedKernel const f = foldKernel(k);
     if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
-    if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0) FoldedBytes(f, k).run(src, srcStride, width, height, dst, dstStride);
+    if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
+        FoldedBytes(f, k).run(src, srcStride, width, height, dst, dstStride);
     return true;
 }
 
