@@ -435,7 +435,7 @@ TEST(BoxMean, EveryPathMatchesTheReference) {
 }
 
 // The 16-bit multiplier of a window gives the truncated mean of every byte sum the window can hold;
-// almost every window has one (the reciprocal serves the rest).
+// almost every window has one (the reciprocal or a division serves the rest).
 TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
     int exactWindows = 0;
     for (int n = 1; n <= 257; n += 2) {
@@ -443,8 +443,10 @@ TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
         if (!d.exact) continue;
         ++exactWindows;
         for (std::uint32_t s = 0; s <= 255u * n; ++s) {
+            // The vector rows take the high half of the 16-bit product, then shift.
             std::uint32_t const q = ((s * d.multiplier) >> 16) >> d.shift;
             ASSERT_EQ(q, s / n) << "sum " << s << " over " << n;
+            ASSERT_EQ(d.quotient(s), s / n) << "sum " << s << " over " << n;
         }
     }
     EXPECT_GE(exactWindows, 110);
