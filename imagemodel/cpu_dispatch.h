@@ -67,6 +67,19 @@ inline SimdLevel simdLevel() {
 
 inline bool simdAtLeast(SimdLevel level) { return static_cast<int>(simdLevel()) >= static_cast<int>(level); }
 
+// The 8-bit dot products (VNNI) that some AVX-512 processors add: only where the AVX-512 path is taken.
+inline bool simdByteDotProducts() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static bool const present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vnni") != 0;
+    }();
+    return present && simdAtLeast(SimdLevel::Avx512);
+#else
+    return false;
+#endif
+}
+
 // Every level this CPU can run, lowest first: what a kernel test compares against the portable path.
 inline std::vector<SimdLevel> supportedSimdLevels() {
     std::vector<SimdLevel> levels;

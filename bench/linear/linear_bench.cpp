@@ -13,6 +13,7 @@
 #include "foundation/lib_manager.h"
 #include "support/bench_host.h"
 #include "imagemodel/image.h"
+#include "imagemodel/cpu_dispatch.h"
 #include "linear/peer.h"
 
 using namespace quorvex;
@@ -35,23 +36,36 @@ std::vector<unsigned char> const& randomBytes(int size) {
     return bytes;
 }
 
-struct Filter {
-    char const* displayName;
-    PeerFilter peer;
-};
-
 // Our windows: "Gaussian" with its defaults (a 13 x 13 kernel), the box filters at 11 x 11 (their
 // default), the binomial's 3 x 3.
-Filter const kFilters[] = {{"Gaussian", PeerFilter::Gaussian13},
-                           {"Average", PeerFilter::Box11},
-                           {"Median", PeerFilter::Median11},
-                           {"Binomial (Byte)", PeerFilter::Gaussian3}};
+char const* const kFilters[] = {"Gaussian", "Average", "Average Int (byte)", "Median", "Binomial (Byte)"};
+constexpr int kFilterCount = 5;
+
+struct Peer {
+    PeerFilter filter;
+    char const* name;
+};
+Peer const kPeers[] = {{PeerFilter::Kernel13, "filter2D, same kernel"},
+                       {PeerFilter::Gaussian13, "GaussianBlur 13x13"},
+                       {PeerFilter::Box11, "blur 11x11"},
+                       {PeerFilter::Median11, "medianBlur 11"},
+                       {PeerFilter::Gaussian3, "GaussianBlur 3x3"}};
+constexpr int kPeerCount = 5;
+
+// What is compared, and the ratio ours / peer that must not be exceeded.
+struct Comparison {
+    int filter, peer;
+    double target;
+};
+Comparison const kComparisons[] = {{0, 0, 1.0}, {0, 1, 3.0}, {1, 2, 1.0}, {2, 2, 1.0}, {3, 3, 1.0}, {4, 4, 1.0}};
+
+int const kSizes[] = {512, 2048};
 
 void BM_Ours(benchmark::State& state) {
-    Filter const& f = kFilters[state.range(0)];
+    char const* const name = kFilters[state.range(0)];
     int const size = static_cast<int>(state.range(1));
     ImagingOperator* op = nullptr;
-    if (!library() || !library()->createOperator(&op, f.displayName)) {
+    if (!library() || !library()->createOperator(&op, name)) {
         state.SkipWithError("module or operator missing");
         return;
     }
@@ -67,32 +81,40 @@ void BM_Ours(benchmark::State& state) {
     op->setInput("input image", nullptr);
     op->setOutput("output image", nullptr);
     library()->releaseOperator(op);
-    state.SetLabel(f.displayName);
+    state.SetLabel(name);
 }
 
 #ifdef QV_BENCH_OPENCV
 void BM_Peer(benchmark::State& state) {
-    Filter const& f = kFilters[state.range(0)];
+    Peer const& peer = kPeers[state.range(0)];
     int const size = static_cast<int>(state.range(1));
     std::vector<unsigned char> const& in = randomBytes(size);
     std::vector<unsigned char> out(in.size());
     for (auto _ : state) {
-        runPeer(f.peer, in, out, size);
+        runPeer(peer.filter, in, out, size);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetLabel(f.displayName);
+    state.SetLabel(peer.name);
 }
 #endif
 
-void arguments(benchmark::internal::Benchmark* b) {
-    for (int f = 0; f < 4; ++f)
-        for (int size : {512, 2048}) b->Args({f, size});
+void settings(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 }
+void ourArguments(benchmark::internal::Benchmark* b) {
+    for (int f = 0; f < kFilterCount; ++f)
+        for (int size : kSizes) b->Args({f, size});
+    settings(b);
+}
 
-BENCHMARK(BM_Ours)->Apply(arguments);
+BENCHMARK(BM_Ours)->Apply(ourArguments);
 #ifdef QV_BENCH_OPENCV
-BENCHMARK(BM_Peer)->Apply(arguments);
+void peerArguments(benchmark::internal::Benchmark* b) {
+    for (int p = 0; p < kPeerCount; ++p)
+        for (int size : kSizes) b->Args({p, size});
+    settings(b);
+}
+BENCHMARK(BM_Peer)->Apply(peerArguments);
 #endif
 
 }  // namespace
@@ -103,14 +125,18 @@ int main(int argc, char** argv) {
     qvbench::TimeCollector keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
-    std::printf("\nours / peer (median times, one thread; target <= 2.0)\n");
-    for (int f = 0; f < 4; ++f)
-        for (int size : {512, 2048}) {
-            std::string const args = std::to_string(f) + "/" + std::to_string(size);
-            double const ours = keeper.median("BM_Ours/" + args), peer = keeper.median("BM_Peer/" + args);
+    std::printf("\nours / peer (median times, one thread), %s\n", quorvex::simdDescription().c_str());
+    for (linbench::Comparison const& c : linbench::kComparisons)
+        for (int size : linbench::kSizes) {
+            char oursKey[64], peerKey[64];
+            std::snprintf(oursKey, sizeof oursKey, "BM_Ours/%d/%d", c.filter, size);
+            std::snprintf(peerKey, sizeof peerKey, "BM_Peer/%d/%d", c.peer, size);
+            double const ours = keeper.median(oursKey), peer = keeper.median(peerKey);
             if (ours <= 0 || peer <= 0) continue;
-            std::printf("  %-18s %4dx%-4d  %8.3f ms / %8.3f ms = %5.2f\n", linbench::kFilters[f].displayName, size,
-                        size, ours, peer, ours / peer);
+            double const ratio = ours / peer;
+            std::printf("  %-18s %-22s %4dx%-4d %8.3f ms / %8.3f ms = %5.2f (target <= %.1f%s)\n",
+                        linbench::kFilters[c.filter], linbench::kPeers[c.peer].name, size, size, ours,
+                        peer, ratio, c.target, ratio <= c.target ? "" : ", MISSED");
         }
     return 0;
 }

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "imagemodel/cpu_dispatch.h"
 #include "linear/reference.h"
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
 #include "operators/linear/kernel_quantization.h"
+#include "operators/linear/kernels/binomial.h"
 #include "operators/linear/kernels/box_mean.h"
 #include "operators/linear/kernels/convolution.h"
 #include "operators/linear/kernels/padded_plane.h"
@@ -225,7 +228,8 @@ IntegerKernel randomKernel(int width, int height, int offset, unsigned seed) {
 
 lintest::Kernel asReference(IntegerKernel const& k) { return {k.width, k.height, k.divisor, k.offset, k.weights}; }
 
-// One pass of the library's convolution over a padded copy.
+// One pass of the library's convolution over a padded copy: `plain` takes the one-tap-at-a-time loop,
+// else convolve chooses as the current level allows.
 template <typename T>
 lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const& k, bool plain) {
     PaddedPlane<T> a(in.px.data(), in.width, in.height, in.width, k.rx(), k.ry());
@@ -237,42 +241,103 @@ lintest::Plane<T> convolveOnce(lintest::Plane<T> const& in, IntegerKernel const&
     return out;
 }
 
-}  // namespace
+template <typename T>
+lintest::Plane<T> naiveConvolution(lintest::Plane<T> const& in, IntegerKernel const& k) {
+    return lintest::inner(lintest::convolvePass(lintest::pad(in, k.rx(), k.ry()), asReference(k)), k.rx(), k.ry());
+}
 
-// The vector path (where the processor has one) and the plain path against the naive sum, over kernels
-// of both signs, offsets that wrap bytes, and widths around the vector block of 64 outputs.
-TEST(Convolution, FastAndPlainPathsMatchTheNaiveSum) {
+// A kernel of random weights up to `limit` in magnitude with k(-i, -j) = symmetry * k(i, j) (symmetry
+// +1 or -1) and, with mirrorRows, also k(-i, j) = k(i, j).
+IntegerKernel symmetricKernel(int width, int height, int symmetry, bool mirrorRows, int limit, int offset,
+                              unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> w(-limit, limit);
+    IntegerKernel k;
+    k.width = width;
+    k.height = height;
+    k.offset = offset;
+    k.weights.resize(static_cast<std::size_t>(width) * height);
+    int const rx = width / 2, ry = height / 2;
+    auto at = [&](int i, int j) -> int& { return k.weights[static_cast<std::size_t>(i + ry) * width + (j + rx)]; };
+    // Raster order: every tap after the centre takes its value from its mirror before the centre.
+    for (int i = -ry; i <= ry; ++i)
+        for (int j = -rx; j <= rx; ++j) {
+            bool const firstHalf = i < 0 || (i == 0 && j < 0);
+            if (firstHalf) at(i, j) = w(rng);
+            else if (i == 0 && j == 0) at(i, j) = symmetry > 0 ? w(rng) : 0;
+            else at(i, j) = symmetry * at(-i, -j);
+        }
+    if (mirrorRows) {
+        // Then every row is even (or odd) in j, and the rows below the centre mirror those above.
+        for (int i = -ry; i <= 0; ++i) {
+            for (int j = 1; j <= rx; ++j) at(i, j) = symmetry * at(i, -j);
+            if (symmetry < 0) at(i, 0) = 0;
+        }
+        for (int i = 1; i <= ry; ++i)
+            for (int j = -rx; j <= rx; ++j) at(i, j) = at(-i, j);
+    }
+    k.divisor = static_cast<int>(std::max<std::int64_t>(1, k.sumAbs() / 2));
+    return k;
+}
+
+std::vector<IntegerKernel> convolutionKernels() {
     std::vector<IntegerKernel> kernels = {
-        kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),
-        kernelOf<OperatorGaussDifferential<unsigned char>>(1.5, 3, 30),
-        kernelOf<OperatorLoG<unsigned char>>(2, 1, 60),
+        kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),             // symmetric in rows and columns
+        kernelOf<OperatorGaussDifferential<unsigned char>>(1.5, 3, 30),  // odd
+        kernelOf<OperatorLoG<unsigned char>>(2, 1, 60),                // point-symmetric only
         kernelOf<OperatorLoGIsotropic<unsigned char>>(1, 1, 0),
-        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0),
+        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0),             // 19 x 3
+        kernelOf<OperatorGaussDifferential<unsigned char>>(2, 2, 0),    // odd, mirror-symmetric rows
         randomKernel(1, 1, 0, 1),
         randomKernel(9, 1, 127, 2),
         randomKernel(1, 7, 127, 3),
-        randomKernel(5, 3, -40, 4),
+        randomKernel(5, 3, -40, 4),                                    // no symmetry
         randomKernel(17, 5, 127, 5),
-    };
-    struct Size {
-        int width, height;
+        symmetricKernel(7, 5, 1, false, 126, 127, 6),
+        symmetricKernel(9, 9, -1, false, 126, 127, 7),
+        symmetricKernel(5, 7, -1, true, 126, 0, 8),
+        symmetricKernel(11, 3, 1, true, 126, 3, 9),
+        {std::vector<int>(15, 1), 5, 3, 15, 0},                        // every column the same
+        {{5, -5, 0, 5, -5}, 5, 1, 20, 127},                            // columns equal and opposite
+        {{-126, 0, -126}, 3, 1, 100, 200},
+        // Weights beyond 16 bits, and sums of bytes beyond 32 bits.
+        symmetricKernel(5, 5, 1, false, 40000, 127, 10),
+        {{1 << 22, 0, 1 << 22}, 3, 1, 1 << 23, 0},
+        // Sums of millions, whose quotients are no longer taken in single precision.
+        symmetricKernel(25, 25, 1, true, 126, 127, 11),
     };
     // One tap over divisors whose reciprocals are inexact: whole quotients of either sign, where a product
     // with the reciprocal lands beside them.
     for (int d : {3, 7, 10, 11, 13, 29, 49, 97, 126, 782, 3146})
         for (int w : {-1, 1}) kernels.push_back({{w}, 1, 1, d, 0});
-    kernels.push_back({{-126, 0, -126}, 3, 1, 100, 200});
-    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {63, 4}, {64, 5}, {65, 3}, {130, 9}, {200, 17}, {256, 70}};
+    for (int d : {3, 7, 3146})
+        for (int w : {-126, 126}) kernels.push_back({{w, 0, w}, 3, 1, d, 127});
+    return kernels;
+}
+
+}  // namespace
+
+// Every path this processor runs, and the one-tap plain loop, against the naive sum: kernels of every
+// symmetry the folding tells apart, offsets that wrap bytes, widths around the vector blocks and
+// beyond one stripe of the folded path.
+TEST(Convolution, EveryPathMatchesTheNaiveSum) {
+    struct Size {
+        int width, height;
+    };
+    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {31, 4}, {33, 5}, {64, 3}, {65, 3}, {130, 9}, {256, 20}, {700, 3}};
+    std::vector<IntegerKernel> const kernels = convolutionKernels();
     unsigned seed = 10;
     for (IntegerKernel const& k : kernels)
         for (Size const s : sizes) {
             auto const in = lintest::randomPlane<unsigned char>(s.width, s.height, ++seed, 0, 255);
-            auto const expected =
-                lintest::inner(lintest::convolvePass(lintest::pad(in, k.rx(), k.ry()), asReference(k)), k.rx(), k.ry());
-            EXPECT_EQ(convolveOnce(in, k, false).px, expected.px)
-                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
-            EXPECT_EQ(convolveOnce(in, k, true).px, expected.px)
-                << k.width << "x" << k.height << " on " << s.width << "x" << s.height;
+            auto const expected = naiveConvolution(in, k);
+            std::string const what = std::to_string(k.width) + "x" + std::to_string(k.height) + " on " +
+                                     std::to_string(s.width) + "x" + std::to_string(s.height);
+            for (SimdLevel level : supportedSimdLevels()) {
+                ScopedSimdLevel pinned(level);
+                EXPECT_EQ(convolveOnce(in, k, false).px, expected.px) << what << " on path " << simdLevelName(level);
+            }
+            EXPECT_EQ(convolveOnce(in, k, true).px, expected.px) << what << " one tap at a time";
         }
 }
 
@@ -283,18 +348,51 @@ TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
     k.weights = {126, 0, 126};
     k.divisor = 252;
     lintest::Plane<int> in{3, 1, {1 << 30, 1 << 30, 1 << 30}};
-    EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
     auto const negative = lintest::randomPlane<int>(70, 6, 99, -100000, 100000);
-    IntegerKernel const d = kernelOf<OperatorGaussDifferential<int>>(1, 1, 20);
-    auto const expected =
-        lintest::inner(lintest::convolvePass(lintest::pad(negative, d.rx(), d.ry()), asReference(d)), d.rx(), d.ry());
-    EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px);
+    std::vector<IntegerKernel> const kernels = {kernelOf<OperatorGaussDifferential<int>>(1, 1, 20),
+                                                kernelOf<OperatorGauss<int>>(2, 2, 45), randomKernel(5, 3, -40, 4)};
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pinned(level);
+        EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
+        for (IntegerKernel const& d : kernels) {
+            auto const expected = naiveConvolution(negative, d);
+            EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px) << d.width << "x" << d.height;
+            EXPECT_EQ(convolveOnce(negative, d, true).px, expected.px) << d.width << "x" << d.height;
+        }
+    }
+}
+
+// The folding finds the symmetry each kernel has, and only that: a symmetric Gaussian needs a quarter
+// of the multiplies, a kernel without symmetry keeps them all.
+TEST(Convolution, FoldingFollowsTheKernelsSymmetry) {
+    struct Case {
+        char const* what;
+        IntegerKernel kernel;
+        std::size_t inputs;
+        int responses, taps, scale;
+    };
+    std::vector<Case> const cases = {
+        {"Gaussian 13 x 13", kernelOf<OperatorGauss<unsigned char>>(2, 2, 45), 7, 7, 13, 2},
+        {"rotated Laplacian 15 x 15", kernelOf<OperatorLoG<unsigned char>>(2, 2, 45), 15, 15, 29, 2},
+        {"odd derivative 15 x 15", kernelOf<OperatorGaussDifferential<unsigned char>>(2, 2, 45), 15, 15, 29, 2},
+        {"point-symmetric 7 x 5", symmetricKernel(7, 5, 1, false, 126, 0, 6), 5, 7, 13, 2},
+        {"odd with mirrored rows 5 x 7", symmetricKernel(5, 7, -1, true, 126, 0, 8), 4, 2, 4, 2},
+        {"no symmetry 5 x 3", randomKernel(5, 3, 0, 4), 3, 5, 5, 1},
+        {"equal columns 5 x 3", {std::vector<int>(15, 1), 5, 3, 15, 0}, 2, 1, 5, 2},
+    };
+    for (Case const& c : cases) {
+        detail::FoldedKernel const f = detail::foldKernel(c.kernel);
+        EXPECT_EQ(f.inputs.size(), c.inputs) << c.what;
+        EXPECT_EQ(f.responses, c.responses) << c.what;
+        EXPECT_EQ(static_cast<int>(f.taps.size()), c.taps) << c.what;
+        EXPECT_EQ(f.scale, c.scale) << c.what;
+    }
 }
 
 namespace {
 
-// Passes of the box mean over a padded copy, the last one into the output; `plain` forces the plain
-// row operations where the vector ones would be chosen.
+// Passes of the box mean over a padded copy, the last one into the output; `plain` takes the plain row
+// operations, else boxMeanPass chooses as the current level allows.
 lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in, int rx, int ry, int passes,
                                         bool plain) {
     PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, rx, ry);
@@ -313,20 +411,64 @@ lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in,
 
 }  // namespace
 
-TEST(BoxMean, VectorAndPlainRowsMatchTheReference) {
+TEST(BoxMean, EveryPathMatchesTheReference) {
     struct Case {
         int rx, ry, passes, width, height;
     };
-    // Short windows are summed directly, long ones (and those beyond 16-bit sums) run along the row.
-    std::vector<Case> const cases = {{0, 0, 1, 5, 4},    {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},   {15, 2, 1, 70, 9},
-                                     {16, 7, 3, 50, 40}, {40, 3, 1, 100, 8},  {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290},
-                                     {7, 7, 1, 3, 2},    {20, 20, 1, 90, 80}, {30, 30, 2, 70, 70}};
-    // (Windows of 41 and 61 are among those whose single-precision quotients need the remainder fix.)
+    // Windows up to 33 sum pairs along the row, longer ones run along it, and those beyond 16-bit sums
+    // stay plain; most windows divide by a 16-bit multiplier, a few (1, 203, ...) by the reciprocal.
+    std::vector<Case> const cases = {
+        {0, 0, 1, 5, 4},    {1, 1, 1, 40, 30},   {5, 5, 2, 37, 21},  {5, 5, 1, 200, 12},  {15, 2, 1, 70, 9},
+        {16, 16, 2, 130, 40}, {17, 1, 1, 100, 5}, {16, 7, 3, 50, 40}, {40, 3, 1, 100, 8},  {101, 2, 1, 250, 6},
+        {130, 1, 1, 300, 5}, {2, 140, 2, 9, 290}, {7, 7, 1, 3, 2},    {20, 20, 1, 90, 80}, {30, 30, 2, 70, 70}};
     unsigned seed = 500;
     for (Case const& c : cases) {
         auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
         auto const expected = lintest::boxMean(in, 2 * c.rx + 1, 2 * c.ry + 1, c.passes);
-        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px) << c.rx << "," << c.ry;
-        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry;
+        for (SimdLevel level : supportedSimdLevels()) {
+            ScopedSimdLevel pinned(level);
+            EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px)
+                << c.rx << "," << c.ry << " on path " << simdLevelName(level);
+        }
+        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry << " plain";
+    }
+}
+
+// The 16-bit multiplier of a window gives the truncated mean of every byte sum the window can hold;
+// almost every window has one (the reciprocal or a division serves the rest).
+TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
+    int exactWindows = 0;
+    for (int n = 1; n <= 257; n += 2) {
+        detail::WindowDivisor const d(n);
+        if (!d.exact) continue;
+        ++exactWindows;
+        for (std::uint32_t s = 0; s <= 255u * n; ++s) {
+            // The vector rows take the high half of the 16-bit product, then shift.
+            std::uint32_t const q = ((s * d.multiplier) >> 16) >> d.shift;
+            ASSERT_EQ(q, s / n) << "sum " << s << " over " << n;
+            ASSERT_EQ(d.quotient(s), s / n) << "sum " << s << " over " << n;
+        }
+    }
+    EXPECT_GE(exactWindows, 110);
+    EXPECT_TRUE(detail::WindowDivisor(11).exact);
+}
+
+TEST(Binomial, EveryPathMatchesTheReference) {
+    struct Case {
+        int width, height, passes;
+    };
+    std::vector<Case> const cases = {{1, 1, 1}, {2, 3, 1}, {5, 4, 2}, {33, 17, 1}, {64, 9, 3}, {131, 40, 2}};
+    unsigned seed = 900;
+    for (Case const& c : cases) {
+        auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
+        auto const expected = lintest::binomial(in, c.passes);
+        for (SimdLevel level : supportedSimdLevels()) {
+            ScopedSimdLevel pinned(level);
+            PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, 1, 1);
+            std::vector<unsigned char> out(in.px.size());
+            for (int pass = 1; pass < c.passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
+            binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), in.width);
+            EXPECT_EQ(out, expected.px) << c.width << "x" << c.height << " on path " << simdLevelName(level);
+        }
     }
 }

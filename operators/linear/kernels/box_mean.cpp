@@ -1,5 +1,7 @@
 #include "operators/linear/kernels/box_mean.h"
 
+#include "imagemodel/cpu_dispatch.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QV_HAVE_AVX2_BOX_ROWS 1
@@ -13,80 +15,120 @@ namespace {
 
 #define QV_BOX_TARGET gnu::target("avx2")
 
-// Byte rows with 16-bit sums, 16 pixels at a time; the ends of a row fall back to the plain loops.
+// Byte rows with 16-bit sums, 16 or 32 pixels at a time; the ends of a row fall back to plain loops.
 struct VectorByteRows {
-    using Plain = PlainBoxRows<unsigned char, std::int32_t>;
-    std::vector<std::uint16_t> sums;
+    std::vector<std::uint16_t> sums;  // the row's pair sums, or its running sums for long windows
+    int window = 0;                   // the divisor below was made for this window
+    WindowDivisor divisor{1};
 
-    [[QV_BOX_TARGET]] void horizontal(unsigned char* row, int count, int w) {
-        sums.resize(static_cast<std::size_t>(count));
-        std::uint16_t* s = sums.data();
-        int x = 0;
-        if (w <= 32) {
-            // Short windows: the sum of w shifted loads, no running dependency.
-            for (; x + 16 <= count; x += 16) {
-                __m256i acc = _mm256_setzero_si256();
-                for (int j = 0; j < w; ++j)
-                    acc = _mm256_add_epi16(
-                        acc, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(row + x + j))));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + x), acc);
-            }
-            for (; x < count; ++x) {
-                int v = 0;
-                for (int j = 0; j < w; ++j) v += row[x + j];
-                s[x] = static_cast<std::uint16_t>(v);
-            }
-        } else {
-            int v = 0;
-            for (int j = 0; j < w; ++j) v += row[j];
-            s[0] = static_cast<std::uint16_t>(v);
-            for (x = 1; x < count; ++x) {
-                v += row[x + w - 1] - row[x - 1];
-                s[x] = static_cast<std::uint16_t>(v);
-            }
-        }
-        divide(s, row + w / 2, count, w);
+    void prepare(int n) {
+        if (n == window) return;
+        window = n;
+        divisor = WindowDivisor(n);
     }
 
-    // col += row (or -= row).
-    template <bool adding>
-    [[QV_BOX_TARGET]] static void update(std::uint16_t* col, unsigned char const* row, int count) {
-        int x = 0;
-        for (; x + 16 <= count; x += 16) {
-            __m256i const c = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(col + x));
-            __m256i const r = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(row + x)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + x),
-                                adding ? _mm256_add_epi16(c, r) : _mm256_sub_epi16(c, r));
-        }
-        for (; x < count; ++x) col[x] = static_cast<std::uint16_t>(adding ? col[x] + row[x] : col[x] - row[x]);
-    }
-    static void add(std::uint16_t* col, unsigned char const* row, int count) { update<true>(col, row, count); }
-    static void subtract(std::uint16_t* col, unsigned char const* row, int count) { update<false>(col, row, count); }
-
-    // Quotients of eight sums. For sums below 2^16 and divisors up to 257 the product with the
-    // single-precision reciprocal is never above the quotient and at most one below it (windows of 41,
-    // 61, ... give such cases); a remainder of n or more puts it right.
-    [[QV_BOX_TARGET]] static __m256i quotients(__m256i s, __m256 inverse, __m256i n, __m256i nMinusOne) {
+    // Quotients of eight sums for the windows without a multiplier. For sums below 2^16 and divisors up
+    // to 257 the product with the single-precision reciprocal is never above the quotient and at most
+    // one below it; a remainder of n or more puts it right.
+    [[QV_BOX_TARGET]] static __m256i quotientsInFloat(__m256i s, __m256 inverse, __m256i n, __m256i nMinusOne) {
         __m256i const q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(s), inverse));
         __m256i const r = _mm256_sub_epi32(s, _mm256_mullo_epi32(q, n));
         return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, nMinusOne));
     }
 
-    [[QV_BOX_TARGET]] static void divide(std::uint16_t const* s, unsigned char* out, int count, int n) {
-        __m256 const inverse = _mm256_set1_ps(1.0f / static_cast<float>(n));
-        __m256i const divisor = _mm256_set1_epi32(n), below = _mm256_set1_epi32(n - 1);
-        int x = 0;
-        for (; x + 16 <= count; x += 16) {
-            __m128i const lo = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s + x));
-            __m128i const hi = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s + x + 8));
-            __m256i const q0 = quotients(_mm256_cvtepu16_epi32(lo), inverse, divisor, below);
-            __m256i const q1 = quotients(_mm256_cvtepu16_epi32(hi), inverse, divisor, below);
-            // Quotients are bytes: pack to 16 bits, restore the lane order, pack to 8 bits.
-            __m256i const words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
-            __m128i const bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+    // Means of sixteen sums, as sixteen 16-bit values.
+    [[QV_BOX_TARGET, gnu::always_inline]] __m256i means(__m256i s) const {
+        if (divisor.exact)
+            return _mm256_srl_epi16(_mm256_mulhi_epu16(s, _mm256_set1_epi16(static_cast<short>(divisor.multiplier))),
+                                    _mm_cvtsi32_si128(divisor.shift));
+        __m256 const inverse = _mm256_set1_ps(1.0f / static_cast<float>(window));
+        __m256i const n = _mm256_set1_epi32(window), below = _mm256_set1_epi32(window - 1);
+        __m256i const q0 = quotientsInFloat(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(s)), inverse, n, below);
+        __m256i const q1 = quotientsInFloat(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(s, 1)), inverse, n, below);
+        return _mm256_permute4x64_epi64(_mm256_packus_epi32(q0, q1), 0xD8);
+    }
+
+    // 32 means as bytes (each fits one).
+    [[QV_BOX_TARGET, gnu::always_inline]] void storeMeans(__m256i s0, __m256i s1, unsigned char* out) const {
+        __m256i const bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(means(s0), means(s1)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    }
+
+    [[QV_BOX_TARGET, gnu::always_inline]] static __m256i widen(unsigned char const* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p)));
+    }
+    [[QV_BOX_TARGET, gnu::always_inline]] static __m256i load(std::uint16_t const* p) {
+        return _mm256_loadu_si256(reinterpret_cast<__m256i const*>(p));
+    }
+    [[QV_BOX_TARGET, gnu::always_inline]] static void store(std::uint16_t* p, __m256i v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+
+    // row[rx + x] for x < count gets the mean of row[x .. x + w - 1]; the row is read before it is written.
+    [[QV_BOX_TARGET]] void horizontal(unsigned char* row, int count, int w) {
+        prepare(w);
+        int const rx = w / 2, width = count + w - 1;
+        sums.resize(static_cast<std::size_t>(width));
+        std::uint16_t* q = sums.data();
+        if (w <= 33) {
+            // Pair sums q[x] = row[x] + row[x + 1]; a mean is rx of them and the last pixel. Block x
+            // writes row[rx + x ..] after reading row[x + 2 rx ..], and later blocks read further right.
+            int x = 0;
+            for (; x + 17 <= width; x += 16)
+                store(q + x, _mm256_add_epi16(widen(row + x), widen(row + x + 1)));
+            for (; x + 1 < width; ++x) q[x] = static_cast<std::uint16_t>(row[x] + row[x + 1]);
+            for (x = 0; x + 32 <= count; x += 32) {
+                __m256i s0 = widen(row + x + 2 * rx), s1 = widen(row + x + 16 + 2 * rx);
+                for (int t = 0; t < rx; ++t) {
+                    s0 = _mm256_add_epi16(s0, load(q + x + 2 * t));
+                    s1 = _mm256_add_epi16(s1, load(q + x + 16 + 2 * t));
+                }
+                storeMeans(s0, s1, row + rx + x);
+            }
+            for (; x < count; ++x) {
+                int v = row[x + 2 * rx];
+                for (int t = 0; t < rx; ++t) v += q[x + 2 * t];
+                row[rx + x] = static_cast<unsigned char>(v / w);
+            }
+            return;
         }
-        for (; x < count; ++x) out[x] = static_cast<unsigned char>(s[x] / n);
+        // Long windows: a running sum along the row, then the quotients.
+        int v = 0;
+        for (int j = 0; j < w; ++j) v += row[j];
+        q[0] = static_cast<std::uint16_t>(v);
+        for (int x = 1; x < count; ++x) {
+            v += row[x + w - 1] - row[x - 1];
+            q[x] = static_cast<std::uint16_t>(v);
+        }
+        int x = 0;
+        for (; x + 32 <= count; x += 32) storeMeans(load(q + x), load(q + x + 16), row + rx + x);
+        for (; x < count; ++x) row[rx + x] = static_cast<unsigned char>(q[x] / w);
+    }
+
+    // col += row.
+    [[QV_BOX_TARGET]] static void add(std::uint16_t* col, unsigned char const* row, int count) {
+        int x = 0;
+        for (; x + 16 <= count; x += 16) store(col + x, _mm256_add_epi16(load(col + x), widen(row + x)));
+        for (; x < count; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
+    }
+
+    [[QV_BOX_TARGET]] void slide(std::uint16_t* col, unsigned char const* entering, unsigned char const* leaving,
+                                 unsigned char* out, int count, int n) {
+        prepare(n);
+        int x = 0;
+        for (; x + 32 <= count; x += 32) {
+            __m256i const c0 = _mm256_add_epi16(load(col + x), widen(entering + x));
+            __m256i const c1 = _mm256_add_epi16(load(col + x + 16), widen(entering + x + 16));
+            __m256i const l0 = widen(leaving + x), l1 = widen(leaving + x + 16);
+            store(col + x, _mm256_sub_epi16(c0, l0));
+            store(col + x + 16, _mm256_sub_epi16(c1, l1));
+            storeMeans(c0, c1, out + x);
+        }
+        for (; x < count; ++x) {
+            int const c = col[x] + entering[x], l = leaving[x];
+            col[x] = static_cast<std::uint16_t>(c - l);
+            out[x] = static_cast<unsigned char>(c / n);
+        }
     }
 };
 
@@ -94,8 +136,7 @@ struct VectorByteRows {
 
 bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
                         unsigned char* target, std::ptrdiff_t targetStride) {
-    static bool const supported = __builtin_cpu_supports("avx2");
-    if (!supported || rx > 128 || ry > 128) return false;  // 255 * 257 is the largest 16-bit sum
+    if (!simdAtLeast(SimdLevel::Avx2) || rx > 128 || ry > 128) return false;  // 255 * 257 fits 16 bits
     VectorByteRows rows;
     boxMeanSweep<unsigned char, std::uint16_t>(plane, width, height, stride, rx, ry, target, targetStride, rows);
     return true;

@@ -14,6 +14,36 @@ namespace detail {
 // Windows up to this size keep byte sums, and quotient times window, inside 32 bits.
 constexpr int kMaxInt32ByteWindow = INT32_MAX / 256 - 1;
 
+// Division of byte sums s <= 255 n by the window n. With m = ceil(2^k / n) = (2^k + e) / n,
+// s m / 2^k = s / n + s e / (n 2^k), which stays below the next whole number while s e < 2^k, so the
+// quotient is the high half of s m shifted right by k - 16; m must fit 16 bits. Windows for which no k
+// works take the single-precision reciprocal and a remainder fix.
+struct WindowDivisor {
+    bool exact = false;
+    std::uint16_t multiplier = 0;
+    int shift = 0;
+
+    explicit WindowDivisor(int n) {
+        if (n < 1) return;
+        std::uint64_t const largest = 255 * static_cast<std::uint64_t>(n);
+        for (int k = 31; k >= 16 && !exact; --k) {
+            std::uint64_t const power = std::uint64_t{1} << k;
+            std::uint64_t const m = (power + n - 1) / n;
+            if (m > 0xFFFF) continue;
+            if (largest * (m * n - power) < power) {
+                exact = true;
+                multiplier = static_cast<std::uint16_t>(m);
+                shift = k - 16;
+            }
+        }
+    }
+
+    // s / n for an exact divisor and a sum s <= 255 n.
+    std::uint32_t quotient(std::uint32_t s) const {
+        return static_cast<std::uint32_t>((std::uint64_t{s} * multiplier) >> (16 + shift));
+    }
+};
+
 // Row operations of the box mean in plain loops, any integer pixel type; S holds every sum exactly.
 template <typename T, typename S>
 struct PlainBoxRows {
@@ -37,9 +67,24 @@ struct PlainBoxRows {
     static void subtract(S* col, T const* row, int count) {
         for (int x = 0; x < count; ++x) col[x] -= row[x];
     }
-    // Truncating quotients (C++ integer division truncates toward zero, as the mean does).
+    // Truncating quotients (C++ integer division truncates toward zero, as the mean does); byte sums
+    // are never negative and take the window's multiplier where it has one.
     static void divide(S const* s, T* out, int count, int n) {
+        if constexpr (sizeof(T) == 1) {
+            WindowDivisor const d(n);
+            if (d.exact) {
+                for (int x = 0; x < count; ++x) out[x] = static_cast<T>(d.quotient(static_cast<std::uint32_t>(s[x])));
+                return;
+            }
+        }
         for (int x = 0; x < count; ++x) out[x] = static_cast<T>(s[x] / static_cast<S>(n));
+    }
+    // One step of the vertical half: the entering row joins the sums, the means are written, the
+    // leaving row leaves. `out` may be the entering row itself (a window one row high).
+    void slide(S* col, T const* entering, T const* leaving, T* out, int count, int n) {
+        add(col, entering, count);
+        divide(col, out, count, n);
+        subtract(col, leaving, count);
     }
 };
 
@@ -64,24 +109,21 @@ void boxMeanSweep(T* plane, int width, int height, std::ptrdiff_t stride, int rx
     for (int t = 0; t < height; ++t) {
         T* row = plane + t * stride;
         rows.horizontal(row, innerWidth, w);
-        rows.add(col, row + first, count);
-        if (t < h - 1) continue;
-        int const y = t - ry, leaving = t - h + 1;
-        if (inPlace) {
-            T* out = plane + y * stride;
-            std::memcpy(saved(y), out, rowBytes);
-            rows.divide(col, out, count, h);
-        } else {
-            rows.divide(col, target + (y - ry) * targetStride, count, h);
+        if (t < h - 1) {
+            rows.add(col, row + first, count);
+            continue;
         }
+        int const y = t - ry, leaving = t - h + 1;
+        T* out = inPlace ? plane + y * stride : target + (y - ry) * targetStride;
+        if (inPlace) std::memcpy(saved(y), out, rowBytes);
         // Rows above ry are border rows that no vertical half rewrites.
         T const* old = inPlace && leaving >= ry ? saved(leaving) : plane + leaving * stride;
-        rows.subtract(col, old + first, count);
+        rows.slide(col, row + first, old + first, out, count, h);
     }
 }
 
-// The same row operations for bytes with 256-bit vectors, chosen at run time; sums in 16 bits, so
-// windows of at most 257 pixels. False when the processor lacks them.
+// The same row operations for bytes with 256-bit vectors where simdLevel() allows them; sums in 16
+// bits, so windows of at most 257 pixels. False (nothing done) otherwise.
 bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
                         unsigned char* target, std::ptrdiff_t targetStride);
 

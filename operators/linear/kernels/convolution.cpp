@@ -1,13 +1,112 @@
 #include "operators/linear/kernels/convolution.h"
 
+#include <cstring>
+
+#include "imagemodel/cpu_dispatch.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define QV_HAVE_DOT_PRODUCT_PATH 1
+#define QV_HAVE_VECTOR_CONVOLUTION 1
 #endif
 
 namespace quorvex::detail {
 
-#ifdef QV_HAVE_DOT_PRODUCT_PATH
+bool FoldedKernel::weightsFit16() const {
+    return std::all_of(weights.begin(), weights.end(), [](int w) { return w >= INT16_MIN && w <= INT16_MAX; });
+}
+
+namespace {
+
+// 0 when the kernel is neither point-symmetric nor odd, else +1 or -1: k(-i, -j) = sign * k(i, j).
+int pointSymmetry(IntegerKernel const& k) {
+    bool even = true, odd = true;
+    for (int i = 0; i < k.height; ++i)
+        for (int j = 0; j < k.width; ++j) {
+            int const w = k.at(i, j), mirrored = k.at(k.height - 1 - i, k.width - 1 - j);
+            even = even && mirrored == w;
+            odd = odd && mirrored == -w;
+        }
+    return even ? 1 : odd ? -1 : 0;
+}
+
+}  // namespace
+
+FoldedKernel foldKernel(IntegerKernel const& k) {
+    FoldedKernel f;
+    f.rx = k.rx();
+    f.ry = k.ry();
+    int const rx = f.rx, ry = f.ry;
+    int const sign = pointSymmetry(k);
+    // Every candidate response with its weights over the candidate inputs, and the taps it serves.
+    std::vector<std::vector<int>> weights;
+    std::vector<std::vector<FoldedKernel::Tap>> taps;
+    if (sign == 0) {
+        for (int i = 0; i < k.height; ++i) f.inputs.push_back({i, -1, 1});
+        for (int j = 0; j < k.width; ++j) {
+            std::vector<int> column;
+            for (int i = 0; i < k.height; ++i) column.push_back(k.at(i, j));
+            weights.push_back(column);
+            taps.push_back({{0, j, 1}});
+        }
+    } else {
+        // Rows ry + i and ry - i as a sum (inputs 0 .. ry, the centre row alone first) and a difference
+        // (inputs ry + 1 .. 2 ry). For a = row ry + i, b = row ry - i under weights p = k(i, j), q = k(-i, j):
+        // 2 (p a + q b) = (p + q)(a + b) + (p - q)(a - b). The centre row counts twice.
+        f.inputs.push_back({ry, -1, 1});
+        for (int i = 1; i <= ry; ++i) f.inputs.push_back({ry + i, ry - i, 1});
+        for (int i = 1; i <= ry; ++i) f.inputs.push_back({ry + i, ry - i, -1});
+        f.scale = 2;
+        // (p + q) at column -j is sign times that at j, (p - q) minus sign times: one response per |j|.
+        for (int part = 0; part < 2; ++part)
+            for (int j = 0; j <= rx; ++j) {
+                std::vector<int> column(f.inputs.size(), 0);
+                if (part == 0) column[0] = 2 * k.at(ry, rx + j);
+                for (int i = 1; i <= ry; ++i) {
+                    int const p = k.at(ry + i, rx + j), q = k.at(ry - i, rx + j);
+                    column[static_cast<std::size_t>(part == 0 ? i : ry + i)] = part == 0 ? p + q : p - q;
+                }
+                int const mirrored = part == 0 ? sign : -sign;
+                std::vector<FoldedKernel::Tap> served = {{0, rx + j, 1}};
+                if (j > 0) served.push_back({0, rx - j, mirrored});
+                weights.push_back(column);
+                taps.push_back(served);
+            }
+    }
+    // Keep the inputs that some response weighs.
+    std::vector<int> kept;
+    for (std::size_t m = 0; m < f.inputs.size(); ++m)
+        if (std::any_of(weights.begin(), weights.end(), [&](std::vector<int> const& w) { return w[m] != 0; }))
+            kept.push_back(static_cast<int>(m));
+    std::vector<FoldedKernel::Input> inputs;
+    for (int m : kept) inputs.push_back(f.inputs[static_cast<std::size_t>(m)]);
+    f.inputs = inputs;
+    // Keep the responses that weigh anything; one that equals a kept one, or its negation, adds its taps
+    // to that one.
+    std::vector<std::vector<int>> responses;
+    for (std::size_t c = 0; c < weights.size(); ++c) {
+        std::vector<int> w, negated;
+        for (int m : kept) {
+            w.push_back(weights[c][static_cast<std::size_t>(m)]);
+            negated.push_back(-w.back());
+        }
+        if (std::all_of(w.begin(), w.end(), [](int v) { return v == 0; })) continue;
+        int target = -1, tapSign = 1;
+        for (std::size_t e = 0; e < responses.size() && target < 0; ++e) {
+            if (responses[e] == w) target = static_cast<int>(e);
+            else if (responses[e] == negated) target = static_cast<int>(e), tapSign = -1;
+        }
+        if (target < 0) {
+            target = static_cast<int>(responses.size());
+            responses.push_back(w);
+        }
+        for (FoldedKernel::Tap t : taps[c]) f.taps.push_back({target, t.dx, t.sign * tapSign});
+    }
+    f.responses = static_cast<int>(responses.size());
+    for (std::vector<int> const& w : responses) f.weights.insert(f.weights.end(), w.begin(), w.end());
+    return f;
+}
+
+#ifdef QV_HAVE_VECTOR_CONVOLUTION
 
 // GCC 12 reports the deliberately undefined registers inside its own intrinsic headers.
 #pragma GCC diagnostic push
@@ -162,15 +261,224 @@ template <int rows>
     }
 }
 
+#define QV_FOLDED_TARGET gnu::target("avx2")
+
+// The folded convolution of bytes with 16-bit multiplies. Inputs go in pairs: one 32-bit lane holds
+// inputs 2q and 2q + 1 of a column, so one multiply-add weighs both; a response is the sum of those
+// over the pairs it weighs. Sums are int32 (the caller checks that the final sum fits; partial sums
+// may wrap, which leaves the final sum exact).
+class FoldedBytes {
+public:
+    explicit FoldedBytes(FoldedKernel const& f, IntegerKernel const& k)
+        : f_(f),
+          pairs_(static_cast<int>((f.inputs.size() + 1) / 2)),
+          stripe_(foldedStripe(f, sizeof(std::int32_t))),
+          span_(roundUp(roundUp(stripe_, 32) + 2 * f.rx, kBlock)),
+          zipped_(static_cast<std::size_t>(pairs_) * span_),
+          responses_(static_cast<std::size_t>(f.responses) * span_),
+          offsetSum_(k.offset * k.divisor),
+          divisor_(k.divisor),
+          halve_(f.scale == 2),
+          inFloat_(255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * k.divisor < (1 << 22) - 1) {
+        // Each response's pairs with both weights packed as the lanes hold the inputs.
+        for (int c = 0; c < f.responses; ++c) {
+            first_.push_back(static_cast<int>(pairWeights_.size()));
+            for (int q = 0; q < pairs_; ++q) {
+                int const lo = f.weight(c, 2 * q);
+                int const hi = 2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0;
+                if (lo == 0 && hi == 0) continue;
+                pairOffset_.push_back(static_cast<std::size_t>(q) * span_);
+                pairWeights_.push_back(packPair(lo, hi));
+            }
+        }
+        first_.push_back(static_cast<int>(pairWeights_.size()));
+        for (FoldedKernel::Tap const& t : f.taps)
+            (t.sign > 0 ? plus_ : minus_).push_back(static_cast<std::size_t>(t.response) * span_ + t.dx);
+    }
+
+    [[QV_FOLDED_TARGET]] void run(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                                  unsigned char* dst, std::ptrdiff_t dstStride) {
+        int const outWidth = width - 2 * f_.rx, rows = height - 2 * f_.ry;
+        for (int r = 0; r < rows; ++r)
+            for (int x0 = 0; x0 < outWidth; x0 += stripe_) {
+                int const n = std::min(stripe_, outWidth - x0);
+                // Responses are needed up to the last block of 32 outputs, with the kernel's reach.
+                int const columns = n + 2 * f_.rx, needed = roundUp(roundUp(n, 32) + 2 * f_.rx, kBlock);
+                zipInputs(src + r * srcStride + x0, srcStride, columns, needed);
+                weighResponses(needed);
+                sumTaps(dst + r * dstStride + x0, n);
+            }
+    }
+
+private:
+    static constexpr int kBlock = 64;  // columns of one step of stage 2
+
+    static int roundUp(int v, int step) { return (v + step - 1) / step * step; }
+
+    // Two 16-bit values in one lane, lo in the low half, as the multiply-add pairs them.
+    static std::int32_t packPair(int lo, int hi) {
+        return static_cast<std::int32_t>(static_cast<std::uint16_t>(lo) |
+                                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16);
+    }
+
+    std::int32_t* zipped(int q) { return zipped_.data() + static_cast<std::size_t>(q) * span_; }
+    std::int32_t* response(int c) { return responses_.data() + static_cast<std::size_t>(c) * span_; }
+
+    // An input's rows in the window whose top row is `top`; b is null for a row alone.
+    struct InputRows {
+        unsigned char const* a = nullptr;
+        unsigned char const* b = nullptr;
+        int sign = 1;
+    };
+    static InputRows rowsOf(FoldedKernel::Input const& in, unsigned char const* top, std::ptrdiff_t stride) {
+        return {top + in.a * stride, in.b < 0 ? nullptr : top + in.b * stride, in.sign};
+    }
+    static int inputAt(InputRows const& in, int c) { return in.b ? in.a[c] + in.sign * in.b[c] : in.a[c]; }
+
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m256i inputVector(InputRows const& in, int c) {
+        __m256i const a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(in.a + c)));
+        if (!in.b) return a;
+        __m256i const b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(in.b + c)));
+        return in.sign > 0 ? _mm256_add_epi16(a, b) : _mm256_sub_epi16(a, b);
+    }
+
+    // Stage 1 for columns 0 .. columns-1 of the window; columns up to `needed` are zero.
+    [[QV_FOLDED_TARGET]] void zipInputs(unsigned char const* top, std::ptrdiff_t stride, int columns, int needed) {
+        std::size_t const inputs = f_.inputs.size();
+        for (int q = 0; q < pairs_; ++q) {
+            std::size_t const m = 2 * static_cast<std::size_t>(q);
+            InputRows const lo = rowsOf(f_.inputs[m], top, stride);
+            bool const paired = m + 1 < inputs;
+            InputRows const hi = paired ? rowsOf(f_.inputs[m + 1], top, stride) : lo;
+            std::int32_t* z = zipped(q);
+            int c = 0;
+            for (; c + 16 <= columns; c += 16) {
+                __m256i const a = inputVector(lo, c);
+                __m256i const b = paired ? inputVector(hi, c) : _mm256_setzero_si256();
+                // unpack works within 128-bit halves; the permutes put the columns back in order.
+                __m256i const l = _mm256_unpacklo_epi16(a, b), h = _mm256_unpackhi_epi16(a, b);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + c), _mm256_permute2x128_si256(l, h, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + c + 8), _mm256_permute2x128_si256(l, h, 0x31));
+            }
+            for (; c < columns; ++c) {
+                int const a = inputAt(lo, c), b = paired ? inputAt(hi, c) : 0;
+                z[c] = packPair(a, b);
+            }
+            std::fill(z + columns, z + needed, 0);
+        }
+    }
+
+    // Stage 2, 64 columns at a time: eight independent sums share each weight.
+    [[QV_FOLDED_TARGET]] void weighResponses(int needed) {
+        for (int c = 0; c < f_.responses; ++c) {
+            std::int32_t* t = response(c);
+            int const begin = first_[static_cast<std::size_t>(c)], end = first_[static_cast<std::size_t>(c) + 1];
+            for (int x = 0; x < needed; x += kBlock) {
+                // Every kept response weighs at least one pair, which starts the sums.
+                __m256i s[8];
+                std::int32_t const* z0 = zipped_.data() + pairOffset_[static_cast<std::size_t>(begin)] + x;
+                __m256i const w0 = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(begin)]);
+                for (int v = 0; v < 8; ++v)
+                    s[v] = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(z0 + 8 * v)), w0);
+                for (int e = begin + 1; e < end; ++e) {
+                    std::int32_t const* z = zipped_.data() + pairOffset_[static_cast<std::size_t>(e)] + x;
+                    __m256i const w = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(e)]);
+                    for (int v = 0; v < 8; ++v) {
+                        __m256i const pair = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(z + 8 * v));
+                        s[v] = _mm256_add_epi32(s[v], _mm256_madd_epi16(pair, w));
+                    }
+                }
+                for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x + 8 * v), s[v]);
+            }
+        }
+    }
+
+    // trunc(s / d + offset) is the truncating quotient of n = s + offset * d by d; n / d is a whole
+    // number or at least 1/d away from one, so (n + 0.5 sign(n)) / d is at least 0.5/d away from a
+    // whole number and truncates to the same quotient. Its product with the rounded reciprocal is off
+    // by far less than that: in double for any int n, in float while |n| + 0.5 < 2^22 (relative
+    // error 2^-23).
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m256i quotientsInFloat(__m256i n, __m256 inverse) {
+        __m256 const x = _mm256_cvtepi32_ps(n);
+        __m256 const half = _mm256_or_ps(_mm256_and_ps(x, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f));
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(x, half), inverse));
+    }
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m128i quotientsInDouble(__m128i n, __m256d inverse) {
+        __m256d const x = _mm256_cvtepi32_pd(n);
+        __m256d const half = _mm256_or_pd(_mm256_and_pd(x, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
+        return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(x, half), inverse));
+    }
+
+    // Stage 3 and the responses' bytes (the low eight bits of each quotient), 32 outputs at a time.
+    [[QV_FOLDED_TARGET]] void sumTaps(unsigned char* out, int n) {
+        __m256 const inverseFloat = _mm256_set1_ps(1.0f / static_cast<float>(divisor_));
+        __m256d const inverse = _mm256_set1_pd(1.0 / divisor_);
+        __m256i const offsetSum = _mm256_set1_epi32(offsetSum_);
+        __m256i const lowByte = _mm256_set1_epi32(0xFF);
+        __m256i const order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        for (int o = 0; o < n; o += 32) {
+            __m256i s[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                            _mm256_setzero_si256()};
+            for (std::size_t at : plus_) {
+                std::int32_t const* t = responses_.data() + at + o;
+                for (int v = 0; v < 4; ++v)
+                    s[v] = _mm256_add_epi32(s[v], _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8 * v)));
+            }
+            for (std::size_t at : minus_) {
+                std::int32_t const* t = responses_.data() + at + o;
+                for (int v = 0; v < 4; ++v)
+                    s[v] = _mm256_sub_epi32(s[v], _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8 * v)));
+            }
+            __m256i q[4];
+            for (int v = 0; v < 4; ++v) {
+                // A folded sum is twice the kernel's, an even number.
+                __m256i const num = _mm256_add_epi32(halve_ ? _mm256_srai_epi32(s[v], 1) : s[v], offsetSum);
+                if (inFloat_) {
+                    q[v] = quotientsInFloat(num, inverseFloat);
+                } else {
+                    __m128i const lo = quotientsInDouble(_mm256_castsi256_si128(num), inverse);
+                    __m128i const hi = quotientsInDouble(_mm256_extracti128_si256(num, 1), inverse);
+                    q[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+                }
+                q[v] = _mm256_and_si256(q[v], lowByte);
+            }
+            __m256i const bytes = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3])), order);
+            if (o + 32 <= n) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), bytes);
+            } else {
+                alignas(32) unsigned char last[32];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
+                std::memcpy(out + o, last, static_cast<std::size_t>(n - o));
+            }
+        }
+    }
+
+    FoldedKernel const& f_;
+    int pairs_, stripe_, span_;
+    std::vector<std::int32_t> zipped_, responses_;
+    std::vector<int> first_;
+    std::vector<std::size_t> pairOffset_;
+    std::vector<std::int32_t> pairWeights_;
+    std::vector<std::size_t> plus_, minus_;  // where each tap's response starts, by the tap's sign
+    std::int32_t offsetSum_, divisor_;
+    bool halve_, inFloat_;
+};
+
 }  // namespace
 
 bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k) {
-    static bool const supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
-    if (!supported || k.divisor <= 0 || !kernelFitsBytes(k) || !byteSumsFitInt32(k)) return false;
+    if (k.divisor <= 0 || !simdAtLeast(SimdLevel::Avx2)) return false;
+    if (simdByteDotProducts() && kernelFitsBytes(k) && byteSumsFitInt32(k)) {
+        if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
+            convolveRowsDotProduct(src, srcStride, width, height, dst, dstStride, k);
+        return true;
+    }
+    FoldedKernel const f = foldKernel(k);
+    if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
     if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
-        convolveRowsDotProduct(src, srcStride, width, height, dst, dstStride, k);
+        FoldedBytes(f, k).run(src, srcStride, width, height, dst, dstStride);
     return true;
 }
 

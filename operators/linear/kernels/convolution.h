@@ -64,17 +64,119 @@ void convolveRows(T const* src, std::ptrdiff_t srcStride, int width, T* dst, std
     }
 }
 
-// Whether int32 sums of this kernel over bytes are exact, offset included.
-inline bool byteSumsFitInt32(IntegerKernel const& k) {
-    std::int64_t const bound = 255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * std::abs(std::int64_t{k.divisor});
+// Whether int32 sums of this kernel over bytes, taken `scale` times, are exact with the offset times
+// the divisor added, and stay so with one divisor more (the vector quotients' remainder test).
+inline bool byteSumsFitInt32(IntegerKernel const& k, int scale = 1) {
+    std::int64_t const d = std::abs(std::int64_t{k.divisor});
+    std::int64_t const bound = scale * (255 * k.sumAbs() + (std::abs(std::int64_t{k.offset}) + 1) * d);
     return bound <= INT32_MAX;
 }
 
-// Vector path for bytes on processors with 8-bit dot products; false (nothing written) when the
-// processor or the kernel does not allow it. Results are those of convolveRows.
+// The kernel rewritten so that a convolution does less work where the kernel is symmetric. The sum at
+// an output is taken in three stages over the window whose top row is kernel row 0:
+//  1. inputs: at every column, input m is window row a, or row a plus or minus row b;
+//  2. responses: response c at a column is the sum over inputs m of weight(c, m) * input m there;
+//  3. the sum is that of every tap's response at the output's column + dx - rx, each with its sign.
+// The result is `scale` times the kernel's sum. A point-symmetric kernel (k(i, j) = k(-i, -j)) or an
+// odd one (k(i, j) = -k(-i, -j)) folds each pair of rows i and -i into their sum and difference, whose
+// responses are even or odd in j, so every response serves the columns j and -j: about half the
+// multiplies, and a quarter where the kernel is also mirror-symmetric and the differences vanish.
+// Inputs and responses that carry only zeros are dropped; equal (or opposite) responses are shared.
+struct FoldedKernel {
+    struct Input {
+        int a = 0, b = -1;  // window rows; b < 0: row a alone
+        int sign = 1;       // row a + sign * row b
+    };
+    struct Tap {
+        int response = 0, dx = 0, sign = 1;
+    };
+    std::vector<Input> inputs;
+    std::vector<int> weights;  // responses x inputs, row-major
+    int responses = 0;
+    std::vector<Tap> taps;
+    int scale = 1;
+    int rx = 0, ry = 0;
+
+    int weight(int c, int m) const { return weights[static_cast<std::size_t>(c) * inputs.size() + m]; }
+    // Whether every weight fits 16 bits, as the vector paths multiply them.
+    bool weightsFit16() const;
+};
+
+FoldedKernel foldKernel(IntegerKernel const& k);
+
+// Output columns of one stripe of the folded convolution: its inputs and responses stay in the
+// first-level cache while the stripe is worked.
+inline int foldedStripe(FoldedKernel const& f, std::size_t bytesPerValue) {
+    std::size_t const rows = f.inputs.size() + static_cast<std::size_t>(f.responses);
+    std::size_t const columns = (24 * 1024) / (bytesPerValue * std::max<std::size_t>(rows, 1));
+    return static_cast<int>(std::clamp<std::size_t>(columns / 32 * 32, 64, 2048));
+}
+
+// The folded convolution in plain loops for integer pixels: inputs of type R hold any row sum exactly,
+// sums run in the unsigned U, whose wrap-around is harmless because the final sum fits the signed type
+// of U. Results are those of convolveRows.
+template <typename T, typename R, typename U>
+void convolveFolded(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
+                    IntegerKernel const& k, FoldedKernel const& f) {
+    using S = std::make_signed_t<U>;
+    int const outWidth = width - 2 * f.rx, rows = height - 2 * f.ry;
+    if (outWidth <= 0 || rows <= 0) return;
+    int const stripe = foldedStripe(f, sizeof(U));
+    std::size_t const span = static_cast<std::size_t>(stripe + 2 * f.rx);
+    std::size_t const inputCount = f.inputs.size();
+    std::vector<R> inputs(inputCount * span);
+    std::vector<U> responses(static_cast<std::size_t>(f.responses) * span), sums(static_cast<std::size_t>(stripe));
+    double const divisor = k.divisor, offset = k.offset;
+    for (int r = 0; r < rows; ++r)
+        for (int x0 = 0; x0 < outWidth; x0 += stripe) {
+            int const n = std::min(stripe, outWidth - x0), columns = n + 2 * f.rx;
+            T const* top = src + r * srcStride + x0;
+            for (std::size_t m = 0; m < inputCount; ++m) {
+                FoldedKernel::Input const& in = f.inputs[m];
+                R* v = inputs.data() + m * span;
+                T const* a = top + in.a * srcStride;
+                if (in.b < 0) {
+                    for (int c = 0; c < columns; ++c) v[c] = static_cast<R>(a[c]);
+                } else {
+                    T const* b = top + in.b * srcStride;
+                    if (in.sign > 0)
+                        for (int c = 0; c < columns; ++c) v[c] = static_cast<R>(static_cast<R>(a[c]) + b[c]);
+                    else
+                        for (int c = 0; c < columns; ++c) v[c] = static_cast<R>(static_cast<R>(a[c]) - b[c]);
+                }
+            }
+            for (int c = 0; c < f.responses; ++c) {
+                U* t = responses.data() + static_cast<std::size_t>(c) * span;
+                std::fill(t, t + columns, U(0));
+                for (std::size_t m = 0; m < inputCount; ++m) {
+                    U const w = static_cast<U>(f.weight(c, static_cast<int>(m)));
+                    if (w == 0) continue;
+                    R const* v = inputs.data() + m * span;
+                    for (int x = 0; x < columns; ++x) t[x] += w * static_cast<U>(v[x]);
+                }
+            }
+            U* s = sums.data();
+            std::fill(s, s + n, U(0));
+            for (FoldedKernel::Tap const& tap : f.taps) {
+                U const* t = responses.data() + static_cast<std::size_t>(tap.response) * span + tap.dx;
+                if (tap.sign > 0)
+                    for (int o = 0; o < n; ++o) s[o] += t[o];
+                else
+                    for (int o = 0; o < n; ++o) s[o] -= t[o];
+            }
+            T* out = dst + r * dstStride + x0;
+            for (int o = 0; o < n; ++o)
+                out[o] = convolutionResponse<T>(static_cast<S>(s[o]) / f.scale, divisor, offset);
+        }
+}
+
+// Vector paths for bytes, chosen by simdLevel(): 8-bit dot products on AVX-512 processors that have
+// them, the folded convolution with 16-bit multiplies on AVX2. False (nothing written) when the level
+// or the kernel does not allow one. Results are those of convolveRows.
 bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k);
 
+// One tap at a time over a row of accumulators, for any kernel.
 template <typename T>
 void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
                    IntegerKernel const& k) {
@@ -86,6 +188,28 @@ void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height
         std::vector<typename PixelTraits<T>::Accumulator> acc;
         convolveRows(src, srcStride, width, dst, dstStride, k, 0, rows, acc);
     }
+}
+
+// The path without vector instructions: the folded convolution for integer pixels whose sums it can
+// hold, else the plain one.
+template <typename T>
+void convolvePortable(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst,
+                      std::ptrdiff_t dstStride, IntegerKernel const& k) {
+    if constexpr (std::is_integral_v<T>) {
+        FoldedKernel const f = foldKernel(k);
+        if constexpr (sizeof(T) == 1) {
+            if (byteSumsFitInt32(k, f.scale)) {
+                convolveFolded<T, std::int32_t, std::uint32_t>(src, srcStride, width, height, dst, dstStride, k, f);
+                return;
+            }
+        }
+        // Sums of pixels below 2^31 under weights below 2^29 in all stay far inside 64 bits.
+        if (sizeof(T) <= 4 && k.sumAbs() < (std::int64_t{1} << 29)) {
+            convolveFolded<T, std::int64_t, std::uint64_t>(src, srcStride, width, height, dst, dstStride, k, f);
+            return;
+        }
+    }
+    convolvePlain(src, srcStride, width, height, dst, dstStride, k);
 }
 
 }  // namespace detail
@@ -101,7 +225,7 @@ void convolve(T const* src, std::ptrdiff_t srcStride, int width, int height, T* 
     if constexpr (std::is_same_v<T, unsigned char>) {
         if (detail::convolveBytesVector(src, srcStride, width, height, dst, dstStride, k)) return;
     }
-    detail::convolvePlain(src, srcStride, width, height, dst, dstStride, k);
+    detail::convolvePortable(src, srcStride, width, height, dst, dstStride, k);
 }
 
 }  // namespace quorvex
