@@ -215,25 +215,43 @@ TEST(ScaleSpaceEstimators, OutputNamesAndPalettes) {
     }
 }
 
-// A cell without orientation answers 0 in every slot. With a 1 x 1 box no neighbour's answer is
-// smoothed into it, so its code is 0.
+// A cell without orientation, or with a bin beyond its estimator's, gets 0 whatever the image holds,
+// also when the smoothing carries the answers of oriented neighbours into it.
 TEST(GaborScaleSpaceEstimator, CellsWithoutOrientationGetZero) {
-    auto op = create(kGabor);
-    ImagingOperator* average = offered(*op, kSmoothing, "Average");
-    setInt(*average, "box width", 1);
-    setInt(*average, "box height", 1);
-    // With a grid of 7 the orientation map ends at column 35; the last cell samples column 36.
-    setInt(*offered(*op, "orientation estimator", "Local Orientation"), "grid discretization", 7);
-    Bytes image = ridges(41, 40, 0, 8);
-    Bytes out = run(*op, image);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 41; ++x) {
-            if (x >= 36 || y >= 36) {
-                ASSERT_EQ(at(out, x, y), 0) << x << "," << y;
-            } else {
-                ASSERT_NE(at(out, x, y), 0) << x << "," << y;
+    for (int box : {1, 11}) {
+        auto op = create(kGabor);
+        ImagingOperator* average = offered(*op, kSmoothing, "Average");
+        setInt(*average, "box width", box);
+        setInt(*average, "box height", box);
+        // With a grid of 7 the orientation map ends at column 35; the last cell samples column 36.
+        setInt(*offered(*op, "orientation estimator", "Local Orientation"), "grid discretization", 7);
+        Bytes image = ridges(41, 40, 0, 8);
+        Bytes out = run(*op, image);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 41; ++x) {
+                if (x >= 36 || y >= 36) {
+                    ASSERT_EQ(at(out, x, y), 0) << box << " at " << x << "," << y;
+                } else {
+                    ASSERT_NE(at(out, x, y), 0) << box << " at " << x << "," << y;
+                }
             }
+        // Horizontal ridges under bin 0 on the left; no orientation or bin 9 of 8 on the right.
+        for (int right : {0, 9}) {
+            HostMaps host(48, 40, [right](int x, int) { return x < 24 ? 1 : right; });
+            op->setParameter("orientation estimator", &host);
+            Bytes split = ridges(48, 40, 0, 8);
+            Bytes got = run(*op, split);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    if (x >= 24) {
+                        ASSERT_EQ(at(got, x, y), 0) << box << " " << right << " at " << x << "," << y;
+                    } else {
+                        ASSERT_NE(at(got, x, y), 0) << box << " " << right << " at " << x << "," << y;
+                    }
+                }
+            op->setParameter("orientation estimator", nullptr);
         }
+    }
 }
 
 // The oriented estimator's sub-operators are bound only during its run, and the errors of the
