@@ -297,7 +297,7 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
         {kLoG, "maximal sigma", 0.2},     {kLoG, "maximal sigma", inf},  {kLoG, "maximal sigma", 200},
         {kLoG, "minimal sigma", 0.1},     {kLoG, "maximal sigma", 1e6},  {kLoG, "discretization", 0},
         {kGabor, "radius", 0},            {kGabor, "radius", -1},        {kGabor, "radius", nan},
-        {kGabor, "radius", 1e7}};
+        {kGabor, "radius", 1e7},          {kGabor, "radius", 0.1}};
     for (char const* name : {kGabor, kIC})
         for (auto [key, value] : std::vector<std::pair<char const*, double>>{{"discretization", 0},
                                                                                {"minimal frequence", 0},
@@ -306,19 +306,21 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
                                                                                {"maximal frequence", 4}})
             cases.push_back({name, key, value});
     Bytes image = ridges(40, 40, 30, 9);
-    for (Case const& c : cases) {
-        auto op = estimator(c.estimator);
-        OperatorProperty* p = op->parameter(WString(c.key));
-        if (p->type() == TypeReal) setReal(*op, c.key, c.value);
-        else setInt(*op, c.key, static_cast<int>(c.value));
-        Bytes out = ridges(6, 6, 0, 3, "kept");
-        PortBindings bound(*op);
-        bound.input("input image", &image);
-        bound.output("output image", &out);
-        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError)
-            << c.estimator << " " << c.key << " " << c.value;
-        EXPECT_TRUE(out.name() == "kept");
-    }
+    // The parameters are checked before the images.
+    for (Case const& c : cases)
+        for (bool withImages : {true, false}) {
+            auto op = estimator(c.estimator);
+            OperatorProperty* p = op->parameter(WString(c.key));
+            if (p->type() == TypeReal) setReal(*op, c.key, c.value);
+            else setInt(*op, c.key, static_cast<int>(c.value));
+            Bytes out = ridges(6, 6, 0, 3, "kept");
+            PortBindings bound(*op);
+            bound.input("input image", withImages ? &image : nullptr);
+            bound.output("output image", withImages ? &out : nullptr);
+            EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError)
+                << c.estimator << " " << c.key << " " << c.value << " " << withImages;
+            EXPECT_TRUE(out.name() == "kept");
+        }
     // A range of less than half a step has no deviation: all zeros, not an error.
     auto log = create(kLoG);
     setReal(*log, "minimal sigma", 2.0);
