@@ -79,6 +79,17 @@ TEST(AdaptiveScaleSpaceGabor, FlatImageGives254Everywhere) {
     }
 }
 
+// A single filtered pixel makes the extremes equal: there is no stretch to make and every pixel is 0.
+TEST(AdaptiveScaleSpaceGabor, EqualExtremesGiveZeroEverywhere) {
+    HostMaps maps(44, 36, [](int x, int y) { return x == 20 && y == 18 ? 5 : 0; });
+    auto op = create(kGaborFilter);
+    op->setParameter(kOrientation, &maps);
+    op->setParameter(kScale, &maps);
+    Bytes flat(2, 44, 36, 93);
+    EXPECT_EQ(pixels(run(*op, flat), 0), std::vector<unsigned char>(44 * 36, 0));
+    EXPECT_EQ(pixels(run(*op, flat), 1), std::vector<unsigned char>(44 * 36, 0));
+}
+
 // Filtered ridges are stretched over the whole byte range and follow the input's ridges.
 TEST(AdaptiveScaleSpaceGabor, RidgesComeOutStretchedAndInPhase) {
     auto op = gaborFilter(kGabor);
