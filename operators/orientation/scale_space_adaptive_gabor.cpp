@@ -89,9 +89,7 @@ void OperatorGaborScaleSpaceAdaptive<T>::execute() {
     auto* radius = parameterAs<RealValue>("radius");
     if (!orientationEstimator || !scaleEstimator || !radius) throw ParameterError;
     double const r = radius->value;
-    // A radius below about 0.2 leaves a single weight, which the zero mean turns into none.
     checkEnvelope(r);
-    if (envelopeRadius(r) < 1) throw ParameterError;
     auto [input, output] = readEstimatorImages(*this);
     WString const inputName = input->name();
     int const planes = input->numChannels(), width = input->width(), height = input->height();

@@ -84,7 +84,10 @@ void OperatorScaleSpaceEstimator<T>::execute() {
     if (grid->value < 1 || !(lo > 0) || !std::isfinite(hi) || !(span >= 0) || span > kMaxSlots)
         throw ParameterError;
     int const count = static_cast<int>(span);
-    if (count > 0) checkEnvelope(lo + 0.5 * (count - 1));
+    if (count > 0) {
+        checkEnvelope(lo);
+        checkEnvelope(lo + 0.5 * (count - 1));
+    }
     auto [input, output] = readEstimatorImages(*this);
 
     int const width = input->width(), height = input->height();

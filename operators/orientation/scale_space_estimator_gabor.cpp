@@ -101,7 +101,7 @@ void OperatorScaleSpaceEstimatorGabor<T>::execute() {
     if (!paddedSizeFits(width, height, envelopeRadius(rho), envelopeRadius(rho))) throw ParameterError;
 
     // Each cell answers with the kernels of its own direction; a cell without one, or with a bin
-    // beyond the bank, answers 0.
+    // beyond the bank, answers 0 and gets no code.
     Bank& b = bank(no, lmin, lmax, rho);
     std::vector<int> first(cells.cells(), -1);
     for (int J = 0; J < cells.cellsY; ++J)
@@ -112,9 +112,13 @@ void OperatorScaleSpaceEstimatorGabor<T>::execute() {
             if (!b.made[static_cast<std::size_t>(o - 1)]) makeDirection(b, o - 1);
             first[static_cast<std::size_t>(J) * cells.cellsX + K] = (o - 1) * periods;
         }
-    std::vector<std::vector<int>> const winners = gridWinners(*input, cells, b.border, b.kernels,
-                                                              KernelArea::WidthTimesHeight, periods, first.data(),
-                                                              *smoothing);
+    std::vector<std::vector<int>> winners = gridWinners(*input, cells, b.border, b.kernels,
+                                                        KernelArea::WidthTimesHeight, periods, first.data(), *smoothing);
+    // The smoothing carries oriented neighbours' answers into such a cell, but without a direction
+    // it has no period.
+    for (std::vector<int>& w : winners)
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (first[i] < 0) w[i] = -1;
     writeCellCodes(*output, width, height, cells, winners,
                    [&](int slot) { return static_cast<unsigned char>(lmin + slot); });
     setLabelPalette(*output);

@@ -6,6 +6,7 @@
 
 #include "foundation/lookup_table.h"
 #include "operators/linear/kernel_quantization.h"
+#include "operators/orientation/kernels/scale_space_kernels.h"
 
 namespace quorvex {
 
@@ -44,6 +45,8 @@ void checkGridAndPeriods(int grid, int minPeriod, int maxPeriod) {
 void checkEnvelope(double rho) {
     if (!(rho > 0) || !std::isfinite(rho) || 3.35 * rho + 0.33 >= kMaxBankRadius + 1)
         throw ImagingOperator::ParameterError;
+    // A radius of 0 leaves the single centre weight, which a sine or a zero mean makes 0.
+    if (envelopeRadius(rho) < 1) throw ImagingOperator::ParameterError;
 }
 
 void handOutEstimatorKernel(std::vector<double>& real, int n, int** kernel, int* width, int* height, int* divisor,
@@ -51,6 +54,10 @@ void handOutEstimatorKernel(std::vector<double>& real, int n, int** kernel, int*
     int w = 0, h = 0, d = 0;
     int* weights = nullptr;
     quantizeKernelCropped(real.data(), n, n, &w, &h, &d, &weights);
+    if (d <= 0) {
+        delete[] weights;
+        throw ImagingOperator::ParameterError;
+    }
     int s = 0;
     for (int i = 0; i < w * h; ++i) s += weights[static_cast<std::size_t>(i)];
     *kernel = weights;

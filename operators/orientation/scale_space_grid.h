@@ -31,7 +31,7 @@ PackedKernel adoptKernel(int* weights, int width, int height, int divisor, int f
 
 // Hands a real square kernel of side n out as the estimators' createKernel does: quantised with its
 // zero border cropped into new[] weights (the caller deletes them), odd sizes, divisor, signed sum of
-// the weights and offset 127.
+// the weights and offset 127. ParameterError when no weight is left (no divisor).
 void handOutEstimatorKernel(std::vector<double>& real, int n, int** kernel, int* width, int* height, int* divisor,
                             int* sum, int* offset);
 
@@ -66,7 +66,7 @@ EstimatorImages readEstimatorImages(ImagingOperatorDefault& op);
 
 // ParameterError unless a grid side, a period range and (where a kernel needs it) a deviation lie in
 // the domain every grid estimator shares: periods are stored as bytes, kernels stay below the largest
-// bank radius.
+// bank radius and have a radius of at least 1, so that some weight is not 0.
 void checkGridAndPeriods(int grid, int minPeriod, int maxPeriod);
 void checkEnvelope(double rho);
 

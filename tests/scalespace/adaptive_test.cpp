@@ -30,33 +30,6 @@ OperatorPtr gaborFilter(char const* scaleEstimator) {
     return op;
 }
 
-// A host's estimator that writes constant maps of a size of its own into every output it has and
-// offers the parameters the filters read.
-class ConstantMaps : public ImagingOperatorDefault {
-public:
-    ConstantMaps(int width, int height, int value)
-        : ImagingOperatorDefault(nullptr, nullptr, "ImagingOperatorDefault"), width_(width), height_(height),
-          value_(value) {
-        installInt("number of orientations", "bins", 8);
-        installInt("maximal frequence", "periods", 15);
-        installReal("minimal sigma", "sigma", 1.8);
-        installReal("maximal sigma", "sigma", 3.5);
-        installInput(&images_, "input image", "input image", TypeImage, false);
-        for (char const* key : {"orientation image", "coherence image", "output image"})
-            installOutput(&images_, key, key, TypeImage, false);
-    }
-    WString displayName() override { return "Constant Maps"; }
-    int category() override { return CategoryEstimator; }
-    void execute() override {
-        for (int i = 0; i < numOutputs(); ++i)
-            if (auto* map = output(i)->objectAs<Bytes>()) map->create(1, width_, height_, static_cast<unsigned char>(value_));
-    }
-
-private:
-    int width_, height_, value_;
-    GenericAllocator<Bytes> images_;
-};
-
 }  // namespace
 
 TEST(AdaptiveScaleSpaceGabor, PortsAndChoicesWithoutDefaults) {
@@ -106,6 +79,17 @@ TEST(AdaptiveScaleSpaceGabor, FlatImageGives254Everywhere) {
     }
 }
 
+// A single filtered pixel makes the extremes equal: there is no stretch to make and every pixel is 0.
+TEST(AdaptiveScaleSpaceGabor, EqualExtremesGiveZeroEverywhere) {
+    HostMaps maps(44, 36, [](int x, int y) { return x == 20 && y == 18 ? 5 : 0; });
+    auto op = create(kGaborFilter);
+    op->setParameter(kOrientation, &maps);
+    op->setParameter(kScale, &maps);
+    Bytes flat(2, 44, 36, 93);
+    EXPECT_EQ(pixels(run(*op, flat), 0), std::vector<unsigned char>(44 * 36, 0));
+    EXPECT_EQ(pixels(run(*op, flat), 1), std::vector<unsigned char>(44 * 36, 0));
+}
+
 // Filtered ridges are stretched over the whole byte range and follow the input's ridges.
 TEST(AdaptiveScaleSpaceGabor, RidgesComeOutStretchedAndInPhase) {
     auto op = gaborFilter(kGabor);
@@ -140,7 +124,7 @@ TEST(AdaptiveScaleSpaceGabor, RadiusOutsideTheDomainIsAParameterError) {
 TEST(AdaptiveScaleSpaceFilters, MapsOfAnotherSizeAreParameterErrors) {
     Bytes image = ridges(40, 36, 30, 9);
     for (auto [w, h] : {std::pair{41, 36}, std::pair{40, 35}, std::pair{20, 18}}) {
-        ConstantMaps wrong(w, h, 3), right(40, 36, 3);
+        HostMaps wrong(w, h, 3), right(40, 36, 3);
         auto gabor = gaborFilter(kGabor);
         gabor->setParameter(kOrientation, &wrong);
         EXPECT_EQ(thrownCode([&] { run(*gabor, image); }), ImagingOperator::ParameterError) << w << "x" << h;
@@ -161,7 +145,7 @@ TEST(AdaptiveScaleSpaceFilters, MapsOfAnotherSizeAreParameterErrors) {
 // A scale estimator whose longest period leaves no period to filter with.
 TEST(AdaptiveScaleSpaceGabor, NoPeriodIsAnInputError) {
     Bytes image = ridges(40, 36, 30, 9);
-    ConstantMaps maps(40, 36, 3);
+    HostMaps maps(40, 36, 3);
     auto op = gaborFilter(kGabor);
     op->setParameter(kScale, &maps);
     for (int maxPeriod : {-1, -50}) {
@@ -245,7 +229,7 @@ TEST(AdaptiveScaleSpaceLoGIC, RidgesAreStretchedAndRepetitionsDiffer) {
 // A deviation range whose kernel count is negative cannot be filtered.
 TEST(AdaptiveScaleSpaceLoGIC, NegativeKernelCountIsAParameterError) {
     auto op = create(kLoGFilter);
-    ConstantMaps maps(40, 40, 1);
+    HostMaps maps(40, 40, 1);
     setReal(maps, "minimal sigma", 3.0);
     setReal(maps, "maximal sigma", 1.0);
     op->setParameter(kScale, &maps);

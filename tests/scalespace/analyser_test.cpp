@@ -177,18 +177,22 @@ TEST(GaborAnalyser, ValuesOutsideTheDomainAreParameterErrors) {
     for (Case c : {Case{"discretization", 0}, Case{"discretization", -3}, Case{"minimal frequence", 0},
                    Case{"minimal frequence", 15}, Case{"maximal frequence", 6}, Case{"maximal frequence", 256},
                    Case{"number of orientations", 0}, Case{"number of orientations", 256}, Case{"radius", 0},
-                   Case{"radius", -2}, Case{"radius", nan}, Case{"radius", 1e9}}) {
-        auto op = create(kAnalyser);
-        if (std::string(c.key) == "radius") setReal(*op, c.key, c.value);
-        else setInt(*op, c.key, static_cast<int>(c.value));
-        Maps m;
-        m.period = ridges(8, 8, 0, 4, "kept");
-        op->setInput("input image", &image);
-        op->setOutput("output image", &m.period);
-        op->setOutput("orientation image", &m.orientation);
-        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << c.key << " " << c.value;
-        EXPECT_TRUE(m.period.name() == "kept");
-        EXPECT_EQ(m.period.width(), 8);
+                   Case{"radius", -2}, Case{"radius", nan}, Case{"radius", 1e9}, Case{"radius", 0.1}}) {
+        // The parameters are checked before the images.
+        for (bool bound : {true, false}) {
+            auto op = create(kAnalyser);
+            if (std::string(c.key) == "radius") setReal(*op, c.key, c.value);
+            else setInt(*op, c.key, static_cast<int>(c.value));
+            Maps m;
+            m.period = ridges(8, 8, 0, 4, "kept");
+            op->setInput("input image", bound ? &image : nullptr);
+            op->setOutput("output image", &m.period);
+            op->setOutput("orientation image", bound ? &m.orientation : nullptr);
+            EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError)
+                << c.key << " " << c.value << " " << bound;
+            EXPECT_TRUE(m.period.name() == "kept");
+            EXPECT_EQ(m.period.width(), 8);
+        }
     }
     // The extremes of the domain run.
     auto op = create(kAnalyser);

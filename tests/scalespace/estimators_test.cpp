@@ -215,25 +215,43 @@ TEST(ScaleSpaceEstimators, OutputNamesAndPalettes) {
     }
 }
 
-// A cell without orientation answers 0 in every slot. With a 1 x 1 box no neighbour's answer is
-// smoothed into it, so its code is 0.
+// A cell without orientation, or with a bin beyond its estimator's, gets 0 whatever the image holds,
+// also when the smoothing carries the answers of oriented neighbours into it.
 TEST(GaborScaleSpaceEstimator, CellsWithoutOrientationGetZero) {
-    auto op = create(kGabor);
-    ImagingOperator* average = offered(*op, kSmoothing, "Average");
-    setInt(*average, "box width", 1);
-    setInt(*average, "box height", 1);
-    // With a grid of 7 the orientation map ends at column 35; the last cell samples column 36.
-    setInt(*offered(*op, "orientation estimator", "Local Orientation"), "grid discretization", 7);
-    Bytes image = ridges(41, 40, 0, 8);
-    Bytes out = run(*op, image);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 41; ++x) {
-            if (x >= 36 || y >= 36) {
-                ASSERT_EQ(at(out, x, y), 0) << x << "," << y;
-            } else {
-                ASSERT_NE(at(out, x, y), 0) << x << "," << y;
+    for (int box : {1, 11}) {
+        auto op = create(kGabor);
+        ImagingOperator* average = offered(*op, kSmoothing, "Average");
+        setInt(*average, "box width", box);
+        setInt(*average, "box height", box);
+        // With a grid of 7 the orientation map ends at column 35; the last cell samples column 36.
+        setInt(*offered(*op, "orientation estimator", "Local Orientation"), "grid discretization", 7);
+        Bytes image = ridges(41, 40, 0, 8);
+        Bytes out = run(*op, image);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 41; ++x) {
+                if (x >= 36 || y >= 36) {
+                    ASSERT_EQ(at(out, x, y), 0) << box << " at " << x << "," << y;
+                } else {
+                    ASSERT_NE(at(out, x, y), 0) << box << " at " << x << "," << y;
+                }
             }
+        // Horizontal ridges under bin 0 on the left; no orientation or bin 9 of 8 on the right.
+        for (int right : {0, 9}) {
+            HostMaps host(48, 40, [right](int x, int) { return x < 24 ? 1 : right; });
+            op->setParameter("orientation estimator", &host);
+            Bytes split = ridges(48, 40, 0, 8);
+            Bytes got = run(*op, split);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    if (x >= 24) {
+                        ASSERT_EQ(at(got, x, y), 0) << box << " " << right << " at " << x << "," << y;
+                    } else {
+                        ASSERT_NE(at(got, x, y), 0) << box << " " << right << " at " << x << "," << y;
+                    }
+                }
+            op->setParameter("orientation estimator", nullptr);
         }
+    }
 }
 
 // The oriented estimator's sub-operators are bound only during its run, and the errors of the
@@ -279,7 +297,7 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
         {kLoG, "maximal sigma", 0.2},     {kLoG, "maximal sigma", inf},  {kLoG, "maximal sigma", 200},
         {kLoG, "minimal sigma", 0.1},     {kLoG, "maximal sigma", 1e6},  {kLoG, "discretization", 0},
         {kGabor, "radius", 0},            {kGabor, "radius", -1},        {kGabor, "radius", nan},
-        {kGabor, "radius", 1e7}};
+        {kGabor, "radius", 1e7},          {kGabor, "radius", 0.1}};
     for (char const* name : {kGabor, kIC})
         for (auto [key, value] : std::vector<std::pair<char const*, double>>{{"discretization", 0},
                                                                                {"minimal frequence", 0},
@@ -288,19 +306,21 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
                                                                                {"maximal frequence", 4}})
             cases.push_back({name, key, value});
     Bytes image = ridges(40, 40, 30, 9);
-    for (Case const& c : cases) {
-        auto op = estimator(c.estimator);
-        OperatorProperty* p = op->parameter(WString(c.key));
-        if (p->type() == TypeReal) setReal(*op, c.key, c.value);
-        else setInt(*op, c.key, static_cast<int>(c.value));
-        Bytes out = ridges(6, 6, 0, 3, "kept");
-        PortBindings bound(*op);
-        bound.input("input image", &image);
-        bound.output("output image", &out);
-        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError)
-            << c.estimator << " " << c.key << " " << c.value;
-        EXPECT_TRUE(out.name() == "kept");
-    }
+    // The parameters are checked before the images.
+    for (Case const& c : cases)
+        for (bool withImages : {true, false}) {
+            auto op = estimator(c.estimator);
+            OperatorProperty* p = op->parameter(WString(c.key));
+            if (p->type() == TypeReal) setReal(*op, c.key, c.value);
+            else setInt(*op, c.key, static_cast<int>(c.value));
+            Bytes out = ridges(6, 6, 0, 3, "kept");
+            PortBindings bound(*op);
+            bound.input("input image", withImages ? &image : nullptr);
+            bound.output("output image", withImages ? &out : nullptr);
+            EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError)
+                << c.estimator << " " << c.key << " " << c.value << " " << withImages;
+            EXPECT_TRUE(out.name() == "kept");
+        }
     // A range of less than half a step has no deviation: all zeros, not an error.
     auto log = create(kLoG);
     setReal(*log, "minimal sigma", 2.0);

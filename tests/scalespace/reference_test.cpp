@@ -363,3 +363,16 @@ TEST(AdaptiveFilterReference, LoGICFilterMatchesThePlainRun) {
         EXPECT_EQ(out.name().toUtf8(), "Auto Contrast@");
     }
 }
+
+// A deviation whose kernel has no finite weight is refused rather than handed out with divisor 0.
+TEST(GridEstimatorReference, LoGKernelsWithoutAWeightAreRefused) {
+    OperatorScaleSpaceEstimator<unsigned char> op(nullptr);
+    for (double sigma1 : {1e-300, 1e-160}) {
+        int* weights = nullptr;
+        int w = 0, h = 0, d = 0, s = 0, offset = 0;
+        EXPECT_EQ(thrownCode([&] { op.createKernel(sigma1, 5.0, 0.0, &weights, &w, &h, &d, &s, &offset); }),
+                  ImagingOperator::ParameterError)
+            << sigma1;
+        delete[] weights;
+    }
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/operator_support.h"
@@ -96,6 +97,35 @@ inline ImagingOperator* offered(ImagingOperator& op, char const* key, char const
     ADD_FAILURE() << "no choice " << name << " for " << key;
     return nullptr;
 }
+
+// A host's estimator that writes maps of a size of its own, value(x, y) at each pixel, into every
+// output it has and offers the parameters the composites read of their estimators.
+class HostMaps : public ImagingOperatorDefault {
+public:
+    HostMaps(int width, int height, std::function<int(int, int)> value)
+        : ImagingOperatorDefault(nullptr, nullptr, "ImagingOperatorDefault"), width_(width), height_(height),
+          value_(std::move(value)) {
+        installInt("number of orientations", "bins", 8);
+        installInt("maximal frequence", "periods", 15);
+        installReal("minimal sigma", "sigma", 1.8);
+        installReal("maximal sigma", "sigma", 3.5);
+        installInput(&images_, "input image", "input image", TypeImage, false);
+        for (char const* key : {"orientation image", "coherence image", "output image"})
+            installOutput(&images_, key, key, TypeImage, false);
+    }
+    HostMaps(int width, int height, int value) : HostMaps(width, height, [value](int, int) { return value; }) {}
+    WString displayName() override { return "Host Maps"; }
+    int category() override { return CategoryEstimator; }
+    void execute() override {
+        for (int i = 0; i < numOutputs(); ++i)
+            if (auto* map = output(i)->objectAs<Bytes>()) *map = generate(width_, height_, value_);
+    }
+
+private:
+    int width_, height_;
+    std::function<int(int, int)> value_;
+    GenericAllocator<Bytes> images_;
+};
 
 // Runs a one-input, one-output operator; the bindings are undone afterwards.
 inline Bytes run(ImagingOperator& op, Bytes& input) {
