@@ -19,6 +19,9 @@ foreach(dir base foundation imagemodel dermalyn)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${QV_INSTALL_INCLUDEDIR}/${dir}
     FILES_MATCHING PATTERN "*.h")
 endforeach()
+# The labeling operator hands these to a host through its "labels" port.
+install(FILES ${PROJECT_SOURCE_DIR}/operators/morphology/pixel_group.h
+  DESTINATION ${QV_INSTALL_INCLUDEDIR}/operators/morphology)
 
 install(EXPORT stelvaneTargets NAMESPACE stelvane:: DESTINATION ${QV_PACKAGE_DIR})
 set(QV_MODULE_FILE ${QV_MODULE_DIR}/imaging${CMAKE_SHARED_MODULE_SUFFIX})

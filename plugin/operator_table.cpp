@@ -6,16 +6,28 @@
 #include "operators/linear/binomial.h"
 #include "operators/linear/dog.h"
 #include "operators/linear/frequence_equalizer.h"
+#include "operators/linear/gabor.h"
+#include "operators/linear/gabor_ic.h"
+#include "operators/linear/gabor_separable.h"
+#include "operators/linear/gabor_separable_isotropic.h"
 #include "operators/linear/gauss.h"
-#include "operators/linear/gauss_pyramid.h"
 #include "operators/linear/gauss_differential.h"
+#include "operators/linear/gauss_filter_visualizer.h"
+#include "operators/linear/gauss_pyramid.h"
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/morphology/close_half_plane.h"
+#include "operators/morphology/convex_hull.h"
+#include "operators/morphology/labeling.h"
+#include "operators/morphology/skeletonizer.h"
 #include "operators/orientation/adaptive_frequence_equalizer.h"
 #include "operators/orientation/adaptive_frequence_equalizer2.h"
 #include "operators/orientation/ddbf.h"
 #include "operators/orientation/ddsf.h"
+#include "operators/orientation/gauss_adaptive.h"
+#include "operators/orientation/gauss_adaptive2.h"
+#include "operators/orientation/gauss_anisotropic.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
 #include "operators/recognition/barcode_operator.h"
@@ -36,6 +48,8 @@ namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorConvexHull<unsigned char>>();
+    add<OperatorCloseHalfPlane<unsigned char>>();
     add<OperatorFrequenceEqualizer<unsigned char>>();
     add<OperatorFrequenceEqualizer<int>>();
     add<OperatorGaussDifferential<unsigned char>>();
@@ -46,6 +60,13 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
     add<OperatorDDSF<unsigned char>>();
     add<OperatorDDBF<unsigned char>>();
+    add<OperatorGaussAdaptive2<unsigned char>>();
+    add<OperatorGaussAdaptive<unsigned char>>();
+    add<OperatorGaussAnisotropic<unsigned char>>();
+    add<OperatorGabor<unsigned char>>();
+    add<OperatorGaborIC<unsigned char>>();
+    add<OperatorGaborSeparable>();
+    add<OperatorGaborSeparableIsotropic<unsigned char, int>>();
     add<OperatorGaussPyramid<unsigned char>>();
     add<OperatorGauss<unsigned char>>();
     add<OperatorBinomial<unsigned char, int>>();
@@ -58,7 +79,10 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();
+    add<OperatorSkeletonizer<unsigned char>>();
+    add<OperatorLabeling<unsigned char>>();
     add<OperatorVectorFieldGenerator<unsigned char>>();
+    add<OperatorGaussFilterVisualizer<unsigned char>>();
     add<OperatorWaveGenerator1D<unsigned char>>();
     add<OperatorWaveGenerator2D>();
     add<OperatorRingPatternGenerator<unsigned char>>();

@@ -139,16 +139,16 @@ BENCHMARK(BM_Peer)->Apply(peers);
 int main(int argc, char** argv) {
     if (!qvbench::initializeInterleaved(argc, argv)) return 1;
     std::printf("code path: %s\n", quorvex::simdDescription().c_str());
-    qvbench::MedianKeeper keeper;
-    benchmark::RunSpecifiedBenchmarks(&keeper);
+    qvbench::TimeCollector times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
     std::printf("\nours / peer (median times, one thread; the peers do related, not identical, work)\n");
     for (int i = 0; i < static_cast<int>(std::size(genbench::kWork)); ++i) {
         std::string const arg = std::to_string(i);
-        auto const ours = keeper.medians.find("BM_Ours/" + arg), peer = keeper.medians.find("BM_Peer/" + arg);
-        if (ours == keeper.medians.end() || peer == keeper.medians.end() || peer->second <= 0) continue;
+        double const ours = times.median("BM_Ours/" + arg), peer = times.median("BM_Peer/" + arg);
+        if (ours <= 0 || peer <= 0) continue;
         std::printf("  %-28s %4d^2  %8.3f ms / %8.3f ms = %5.2f\n", genbench::kWork[i].name, genbench::kWork[i].side,
-                    ours->second, peer->second, ours->second / peer->second);
+                    ours, peer, ours / peer);
     }
     return 0;
 }

@@ -21,18 +21,25 @@ inline quorvex::ImagingLibrary* library() {
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& r : runs)
+        for (Run const& r : runs) {
             if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
+                medians_[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // The time of that benchmark in its own unit; 0 when it did not run.
-    double time(std::string const& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second;
-    }
+    double time(std::string const& name) const { return find(times_, name); }
+    // The median time of a repeated benchmark, by function name and arguments ("BM_Ours/0/512").
+    double median(std::string const& name) const { return find(medians_, name); }
 
 private:
+    static double find(std::map<std::string, double> const& m, std::string const& name) {
+        auto it = m.find(name);
+        return it == m.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 // Console output as usual; the median time of every repeated benchmark is kept, by

@@ -15,6 +15,13 @@ constexpr int kMaxRadius = 2063;
 
 }  // namespace
 
+int checkedGaussRadius(double sigma1, double sigma2) {
+    if (!(sigma1 > 0) || !(sigma2 > 0) || !std::isfinite(sigma1) || !std::isfinite(sigma2))
+        throw ImagingOperator::ParameterError;
+    if (3.35 * std::max(sigma1, sigma2) + 0.33 >= kMaxRadius + 1) throw ImagingOperator::ParameterError;
+    return gaussRadius(sigma1, sigma2);
+}
+
 template <typename T>
 OperatorGaussBase<T>::OperatorGaussBase(ImagingLibrary* library)
     : ImagingOperatorDefault(library, nullptr, "ImagingOperatorDefault") {
@@ -24,13 +31,6 @@ OperatorGaussBase<T>::OperatorGaussBase(ImagingLibrary* library)
     installInt("iterations", "number of iterations", 1);
     installInput(&imageAllocator_, "input image", "input image", TypeImage, false);
     installOutput(&imageAllocator_, "output image", "output image", TypeImage, false);
-}
-
-template <typename T>
-int OperatorGaussBase<T>::checkedRadius(double sigma1, double sigma2) {
-    if (!(sigma1 > 0) || !(sigma2 > 0) || !std::isfinite(sigma1) || !std::isfinite(sigma2)) throw ParameterError;
-    if (3.35 * std::max(sigma1, sigma2) + 0.33 >= kMaxRadius + 1) throw ParameterError;
-    return gaussRadius(sigma1, sigma2);
 }
 
 template <typename T>

@@ -9,6 +9,10 @@
 
 namespace quorvex {
 
+// R = trunc(3.35 max(sigma1, sigma2) + 0.33) of the family's square kernels; ParameterError unless
+// both deviations are positive and finite and the kernel's divisor still fits an int.
+int checkedGaussRadius(double sigma1, double sigma2);
+
 // Base of the filters whose integer kernel follows from two deviations and an angle ("sigma1",
 // "sigma2", "angle", "iterations", "input image", "output image"). It owns the convolution; a derived
 // filter supplies its kernel through createKernel, which other operators also call directly.
@@ -30,9 +34,7 @@ public:
     IntegerKernel integerKernel(double sigma1, double sigma2, double angle);
 
 protected:
-    // R of the family's square kernels; ParameterError unless both deviations are positive and finite
-    // and the kernel's divisor still fits an int.
-    static int checkedRadius(double sigma1, double sigma2);
+    static int checkedRadius(double sigma1, double sigma2) { return checkedGaussRadius(sigma1, sigma2); }
 
     // Quantises a real n x n kernel with its zero border cropped and hands it out as createKernel does;
     // ParameterError when every weight rounds to zero.

@@ -11,7 +11,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in lib/libstelvane.so lib/libqvbase.so lib/libdermalyn.a lib/stelvane/imaging.so bin/printmatch \
             include/stelvane/foundation/operator.h include/stelvane/imagemodel/image.h \
-            include/stelvane/dermalyn/fingerprint.h lib/cmake/stelvane/stelvaneConfig.cmake lib/pkgconfig/stelvane.pc; do
+            include/stelvane/dermalyn/fingerprint.h include/stelvane/operators/morphology/pixel_group.h lib/cmake/stelvane/stelvaneConfig.cmake lib/pkgconfig/stelvane.pc; do
   [ -e "$prefix/$file" ] || { echo "missing from the install: $file"; exit 1; }
 done
 

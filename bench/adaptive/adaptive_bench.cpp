@@ -1,0 +1,230 @@
+// "Adaptive Gaussian II" (its first run, which builds the kernel bank, and a run from the cached bank),
+// "Adaptive Gaussian Fast" and "Gabor" with their defaults as a host runs them, on a 512 x 512 ridge
+// image and a 640 x 480 sample print, steered by the maps "Local Orientation" makes of them. "Gabor"
+// runs beside the peer library's filter2D with the same integer kernel, interleaved, one thread.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adaptive/peer.h"
+#include "foundation/imaging_operator_default.h"
+#include "imagemodel/cpu_dispatch.h"
+#include "imagemodel/image.h"
+#include "printmatch/bmp_reader.h"
+#include "support/bench_host.h"
+
+using namespace quorvex;
+
+namespace {
+
+using qvbench::library;
+using Bytes = Image<unsigned char>;
+
+// Concentric sinusoidal ridges of period 9: every orientation and a wide range of coherence occur.
+Bytes ridges(int side) {
+    Bytes image(1, side, side, 0);
+    double const pi = 4.0 * std::atan(1.0), c = side / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.channels[0]->data[y * side + x] = static_cast<unsigned char>(
+                std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
+    return image;
+}
+
+// The first sample print, through its palette; ridges of the same size when the samples are absent.
+Bytes samplePrint() {
+    std::FILE* f = std::fopen(QV_DATA_DIR "/fingerprints/101_1.bmp", "rb");
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    Bytes image;
+    if (f && readBitmap(f, &px, &w, &h) == BitmapOk) image.setGrey(px, w, h);
+    delete[] px;
+    if (f) std::fclose(f);
+    if (image.numChannels() == 0) {
+        Bytes square = ridges(640);
+        image = Bytes(1, 640, 480, 0);
+        std::copy(square.channels[0]->data, square.channels[0]->data + 640 * 480, image.channels[0]->data);
+    }
+    return image;
+}
+
+struct Scene {
+    char const* label;
+    Bytes input, orientation, coherence;
+};
+
+Scene makeScene(char const* label, Bytes input) {
+    Scene s{label, std::move(input), Bytes(), Bytes()};
+    ImagingOperator* estimator = nullptr;
+    if (library() && library()->createOperator(&estimator, "Local Orientation")) {
+        estimator->setInput("input image", &s.input);
+        estimator->setOutput("orientation image", &s.orientation);
+        estimator->setOutput("coherence image", &s.coherence);
+        estimator->execute();
+        library()->releaseOperator(estimator);
+    }
+    return s;
+}
+
+Scene const& scene(int which) {
+    static Scene const scenes[] = {makeScene("ridges 512x512", ridges(512)), makeScene("print 640x480", samplePrint())};
+    return scenes[which];
+}
+
+// A steered filter bound to a scene; released with its bindings.
+struct Bound {
+    ImagingOperator* op = nullptr;
+    Bytes in, orientation, coherence, out;
+    Bound(char const* name, Scene const& s) : in(s.input), orientation(s.orientation), coherence(s.coherence) {
+        if (!library() || !library()->createOperator(&op, name)) return;
+        op->setInput("input image", &in);
+        op->setInput("orientation image", &orientation);
+        op->setInput("coherence image", &coherence);
+        op->setOutput("output image", &out);
+    }
+    ~Bound() {
+        if (op) library()->releaseOperator(op);
+    }
+};
+
+void SteeredFirstRun(benchmark::State& state, char const* name) {
+    Scene const& s = scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Bound b(name, s);
+            if (!b.op) {
+                state.SkipWithError("operator missing");
+                break;
+            }
+            state.ResumeTiming();
+            b.op->execute();
+            benchmark::DoNotOptimize(b.out.channels[0]->data);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(s.label);
+}
+
+void SteeredCachedRun(benchmark::State& state, char const* name) {
+    Scene const& s = scene(static_cast<int>(state.range(0)));
+    Bound b(name, s);
+    if (!b.op) {
+        state.SkipWithError("operator missing");
+        return;
+    }
+    b.op->execute();  // builds the bank
+    for (auto _ : state) {
+        b.op->execute();
+        benchmark::DoNotOptimize(b.out.channels[0]->data);
+    }
+    state.SetLabel(s.label);
+}
+
+void AdaptiveGaussianIIFirst(benchmark::State& state) { SteeredFirstRun(state, "Adaptive Gaussian II"); }
+void AdaptiveGaussianIICached(benchmark::State& state) { SteeredCachedRun(state, "Adaptive Gaussian II"); }
+void AdaptiveGaussianFastFirst(benchmark::State& state) { SteeredFirstRun(state, "Adaptive Gaussian Fast"); }
+void AdaptiveGaussianFastCached(benchmark::State& state) { SteeredCachedRun(state, "Adaptive Gaussian Fast"); }
+
+// Both scenes; the medians of repeated runs are compared.
+void sceneArguments(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(AdaptiveGaussianIIFirst)->Apply(sceneArguments)->Iterations(1);
+BENCHMARK(AdaptiveGaussianIICached)->Apply(sceneArguments);
+BENCHMARK(AdaptiveGaussianFastFirst)->Apply(sceneArguments)->Iterations(1);
+BENCHMARK(AdaptiveGaussianFastCached)->Apply(sceneArguments);
+
+// "Gabor"'s integer kernel with its defaults, as "Gaussian Filter Visualizer" draws it (127 + weight).
+struct GaborKernel {
+    int width = 0, height = 0, divisor = 0;
+    std::vector<int> weights;
+};
+
+GaborKernel const& gaborKernel() {
+    static GaborKernel const k = [] {
+        GaborKernel g;
+        ImagingOperator* visualizer = nullptr;
+        if (!library() || !library()->createOperator(&visualizer, "Gaussian Filter Visualizer")) return g;
+        OperatorProperty* choices = visualizer->parameter(WString("filter kerne"));
+        for (int i = 0; i < choices->numSelectables(); ++i)
+            if (dynamic_cast<Operator*>(choices->selectable(i))->displayName() == "Gabor")
+                visualizer->setParameter("filter kerne", choices->selectable(i));
+        for (char const* key : {"sigma1", "sigma2"})
+            visualizer->parameter(WString(key))->objectAs<RealValue>()->value = 2;
+        visualizer->parameter(WString("angle"))->objectAs<RealValue>()->value = 45;
+        Bytes drawn;
+        visualizer->setOutput("output image", &drawn);
+        visualizer->execute();
+        g.width = drawn.width() - 2;
+        g.height = drawn.height() - 2;
+        for (int r = 1; r <= g.height; ++r)
+            for (int c = 1; c <= g.width; ++c) {
+                g.weights.push_back(drawn.channels[1]->data[r * drawn.width() + c] - 127);
+                g.divisor += std::abs(g.weights.back());
+            }
+        library()->releaseOperator(visualizer);
+        return g;
+    }();
+    return k;
+}
+
+void Gabor(benchmark::State& state) {
+    SteeredCachedRun(state, "Gabor");  // binds only the input and the output it has
+    state.SetLabel(std::string(scene(static_cast<int>(state.range(0))).label) + ", kernel " +
+                   std::to_string(gaborKernel().width) + "x" + std::to_string(gaborKernel().height));
+}
+
+#ifdef QV_BENCH_OPENCV
+void GaborPeer(benchmark::State& state) {
+    Scene const& s = scene(static_cast<int>(state.range(0)));
+    GaborKernel const& k = gaborKernel();
+    int const w = s.input.width(), h = s.input.height();
+    std::vector<unsigned char> in(s.input.channels[0]->data, s.input.channels[0]->data + w * h), out(in.size());
+    for (auto _ : state) {
+        adaptivebench::runPeerFilter(in, out, w, h, k.weights, k.width, k.height, k.divisor, 127);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(s.label);
+}
+#endif
+
+BENCHMARK(Gabor)->Apply(sceneArguments);
+#ifdef QV_BENCH_OPENCV
+BENCHMARK(GaborPeer)->Apply(sceneArguments);
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qvbench::initializeInterleaved(argc, argv)) return 1;
+    std::printf("%s\n", simdDescription().c_str());
+    qvbench::TimeCollector times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    std::printf("\n%s\n", simdDescription().c_str());
+    for (int s = 0; s < 2; ++s) {
+        std::string arg = "/";
+        arg += std::to_string(s);
+        auto time = [&](char const* name) { return times.median(name + arg); };
+        std::printf("%s:\n", scene(s).label);
+        std::printf("  Adaptive Gaussian II    first run %8.2f ms, cached %7.2f ms\n", time("AdaptiveGaussianIIFirst"),
+                    time("AdaptiveGaussianIICached"));
+        std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n",
+                    time("AdaptiveGaussianFastFirst"), time("AdaptiveGaussianFastCached"));
+        double const ours = time("Gabor"), peer = time("GaborPeer");
+        if (peer > 0)
+            std::printf("  Gabor / peer filter2D   %7.3f ms / %7.3f ms = %5.2f (median, one thread; target <= 1.0)\n",
+                        ours, peer, ours / peer);
+        else
+            std::printf("  Gabor                   %7.3f ms (no peer)\n", ours);
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#ifdef QV_BENCH_XIMGPROC
+#include <opencv2/ximgproc.hpp>
+#endif
+
+#include "shape/peer.h"
+
+namespace shapebench {
+
+namespace {
+void singleThread() {
+    static bool const once = [] {
+        cv::setNumThreads(1);
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+int peerLabels(std::vector<unsigned char> const& in, int width, int height, std::vector<int>& labels) {
+    singleThread();
+    cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
+    labels.resize(in.size());
+    cv::Mat dst(height, width, CV_32S, labels.data());
+    return cv::connectedComponents(src, dst, 4, CV_32S);
+}
+
+bool peerThinning(std::vector<unsigned char> const& in, int width, int height, std::vector<unsigned char>& out) {
+#ifdef QV_BENCH_XIMGPROC
+    singleThread();
+    cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
+    out.resize(in.size());
+    cv::Mat dst(height, width, CV_8U, out.data());
+    cv::ximgproc::thinning(src, dst, cv::ximgproc::THINNING_ZHANGSUEN);
+    return true;
+#else
+    (void)in, (void)width, (void)height, (void)out;
+    return false;
+#endif
+}
+
+}  // namespace shapebench

@@ -1,0 +1,53 @@
+#include "operators/morphology/labeling.h"
+
+#include <vector>
+
+#include "operators/morphology/kernels/labeling.h"
+#include "plugin/operator_support.h"
+
+namespace quorvex {
+
+namespace {
+constexpr int kDefaultObjectColour = 255;
+}
+
+template <typename T>
+OperatorLabeling<T>::OperatorLabeling(ImagingLibrary* library)
+    : ImagingOperatorDefault(library, nullptr, "ImagingOperatorDefault"), groups_(new PixelGroupVector) {
+    installInt("object color", "object color", kDefaultObjectColour);
+    installInput(&imageAllocator_, "input image", "input image for this operator", TypeImage, false);
+    installOutput(&imageAllocator_, "output image", "visualization image", TypeImage, false);
+    installOutput(&groupsAllocator_, "labels", "labels", TypePixelGroups, false);
+}
+
+template <typename T>
+void OperatorLabeling<T>::execute() {
+    startWatch();
+    auto* colour = parameterAs<IntValue>("object color");
+    if (colour == nullptr) throw ParameterError;
+    auto* in = inputAs<Image<T>>("input image");
+    if (in == nullptr || in->numChannels() > 1) throw InputError;
+    auto* out = outputAs<Image<T>>("output image");
+    auto* labels = outputAs<PixelGroupVector>("labels");
+    if (out == nullptr || labels == nullptr) throw OutputError;
+
+    ImageChannel<T> const* plane = in->channel(0);
+    int const width = in->width(), height = in->height();
+    WString const inputName = in->name();
+    groups_ = std::make_unique<PixelGroupVector>();
+    objectColour_.value = colour->value;
+
+    Image<T> visualization(1, width, height, T(0));
+    std::vector<T> zeros;
+    findPixelGroups(planePixels(plane, width, height, zeros), width, height, width, objectColour_.value, *groups_);
+    drawPixelGroups(*groups_, visualization.channels[0]->data, width, height, width);
+
+    *out = std::move(visualization);
+    setOutputName(out, createOutputPrefix(nullptr), inputName);
+    *labels = *groups_;
+    stopWatch();
+}
+
+template class OperatorLabeling<unsigned char>;
+
+}  // namespace quorvex
