@@ -25,6 +25,8 @@
 #include "operators/orientation/adaptive_frequence_equalizer2.h"
 #include "operators/orientation/ddbf.h"
 #include "operators/orientation/ddsf.h"
+#include "operators/orientation/diffusion_adaptive.h"
+#include "operators/orientation/diffusion_fast.h"
 #include "operators/orientation/gauss_adaptive.h"
 #include "operators/orientation/gauss_adaptive2.h"
 #include "operators/orientation/gauss_anisotropic.h"
@@ -58,6 +60,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorLoGIsotropic<unsigned char>>();
     add<OperatorAnisotropicFrequenceEqualizer<unsigned char>>();
     add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
+    add<OperatorDiffusionAdaptive<unsigned char>>();
+    add<OperatorDiffusionFast<unsigned char>>();
     add<OperatorDDSF<unsigned char>>();
     add<OperatorDDBF<unsigned char>>();
     add<OperatorGaussAdaptive2<unsigned char>>();
