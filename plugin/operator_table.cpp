@@ -27,11 +27,17 @@
 #include "operators/orientation/ddsf.h"
 #include "operators/orientation/diffusion_adaptive.h"
 #include "operators/orientation/diffusion_fast.h"
+#include "operators/orientation/gabor_analyser.h"
 #include "operators/orientation/gauss_adaptive.h"
 #include "operators/orientation/gauss_adaptive2.h"
 #include "operators/orientation/gauss_anisotropic.h"
 #include "operators/orientation/orient_estimator.h"
 #include "operators/orientation/orient_estimator2.h"
+#include "operators/orientation/scale_space_adaptive_gabor.h"
+#include "operators/orientation/scale_space_adaptive_log_ic.h"
+#include "operators/orientation/scale_space_estimator.h"
+#include "operators/orientation/scale_space_estimator_gabor.h"
+#include "operators/orientation/scale_space_estimator_gabor_ic.h"
 #include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/fingerprint_encoder.h"
 #include "operators/recognition/fingerprint_matcher.h"
@@ -60,6 +66,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorLoGIsotropic<unsigned char>>();
     add<OperatorAnisotropicFrequenceEqualizer<unsigned char>>();
     add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
+    add<OperatorGaborScaleSpaceAdaptive<unsigned char>>();
+    add<OperatorLoGICScaleSpaceAdaptive<unsigned char>>();
     add<OperatorDiffusionAdaptive<unsigned char>>();
     add<OperatorDiffusionFast<unsigned char>>();
     add<OperatorDDSF<unsigned char>>();
@@ -80,6 +88,10 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAverageInt<int>>();
     add<OperatorMedian<unsigned char>>();
     add<OperatorOrientEstimator2<unsigned char>>();
+    add<OperatorGaborAnalyser<unsigned char>>();
+    add<OperatorScaleSpaceEstimatorGaborIC<unsigned char>>();
+    add<OperatorScaleSpaceEstimatorGabor<unsigned char>>();
+    add<OperatorScaleSpaceEstimator<unsigned char>>();
     add<OperatorOrientEstimator<unsigned char>>();
     add<ImagingPixelOperator<unsigned char>>();
     add<OperatorAutoContrast<unsigned char>>();

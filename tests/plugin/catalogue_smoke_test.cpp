@@ -1,9 +1,11 @@
-// Every operator of the catalogue, from its defaults, on small images; then with each port unbound
-// in turn. A run may succeed or throw the framework's or the image model's error, never crash
-// (the sanitizer build checks every access).
+// Every operator of the catalogue, from its defaults, on small and degenerate images of the pixel
+// type it accepts; with each port unbound in turn; with its output the same object as its input;
+// and with images of the other pixel types. A run may succeed or throw the framework's or the image
+// model's error, never crash (the sanitizer build checks every access).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -11,18 +13,142 @@
 
 using namespace qvtest;
 
+namespace {
+
+// The whole catalogue with the pixel type of the images each operator reads. An entry added to the
+// catalogue without a line here fails the coverage test.
+struct Covered {
+    char const* name;
+    char const* pixelType;
+};
+constexpr char const* kByte = "unsigned char";
+constexpr char const* kInt = "int";
+Covered const kCoverage[] = {
+    {"Dyadic Simple Operator", kByte},
+    {"Cylindric Hat Contrast", kByte},
+    {"White Cylindric Hat", kByte},
+    {"Black Cylindric Hat", kByte},
+    {"Morphological Alternating Operator", kByte},
+    {"Morphological Skeleton", kByte},
+    {"Morphological Toggle Contrast", kByte},
+    {"Morphological Enchancement", kByte},
+    {"Morphological Convex Hull", kByte},
+    {"Closing By A Half Plane", kByte},
+    {"Closing", kByte},
+    {"Opening", kByte},
+    {"Erosion", kByte},
+    {"Dilation", kByte},
+    {"Frequence Equalizer (Byte)", kByte},
+    {"Frequence Equalizer (Integer)", kInt},
+    {"Derivative of Gaussian", kByte},
+    {"Difference Of Gaussian", kByte},
+    {"Laplacian of Gaussian", kByte},
+    {"Laplacian of Gaussian IC", kByte},
+    {"Adaptive Frequence Equalizer", kByte},
+    {"Adaptive Frequence Equalizer II", kByte},
+    {"Adaptive Scale-Space Gabor", kByte},
+    {"Adaptive Scale-Space LoG IC", kByte},
+    {"Scale-Adapted Anisotropic Diffusion", kByte},
+    {"Fast Anisotropic Diffusion", kByte},
+    {"DDSF-Operator", kByte},
+    {"ADBF-Operator", kByte},
+    {"Adaptive Gaussian II", kByte},
+    {"Adaptive Gaussian", kByte},
+    {"Adaptive Gaussian Fast", kByte},
+    {"Gabor", kByte},
+    {"Gabor IC", kByte},
+    {"Gabor Separable", kByte},
+    {"Gabor Separable IC", kByte},
+    {"Gaussian Pyramid", kByte},
+    {"Gaussian", kByte},
+    {"Binomial (Byte)", kByte},
+    {"Binomial (Integer)", kInt},
+    {"Average", kByte},
+    {"Average Int (byte)", kByte},
+    {"Average Int (integer)", kInt},
+    {"Median", kByte},
+    {"Local Orientation II", kByte},
+    {"Orientation And Frequency Estimator", kByte},
+    {"Gabor-Based-IC Scale Space Estimator", kByte},
+    {"Gabor-Based Scale Space Estimator", kByte},
+    {"Scale Space Estimator", kByte},
+    {"Local Orientation", kByte},
+    {"Simple Pixel Transformer", kByte},
+    {"Auto Contrast", kByte},
+    {"Binary Skeletonizer", kByte},
+    {"Labeling", kByte},
+    {"Background Segmentation", kByte},
+    {"Vector Field Generator", kByte},
+    {"Gaussian Filter Visualizer", kByte},
+    {"1D-Wave Generator", kByte},
+    {"2D-Wave Generator", kByte},
+    {"Ring Pattern Generator", kByte},
+    {"Scale x 2", kByte},
+    {"Hough Transformation", kByte},
+    {"Barcode Recognition", kByte},
+    {"Fingerprint Encoder", kByte},
+    {"Fingerprint Matcher", kByte},
+};
+
+Covered const* coverage(std::string const& name) {
+    for (Covered const& c : kCoverage)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+char const* const kPixelTypes[] = {"unsigned char", "short", "int", "float", "double"};
+
+std::vector<unsigned char> noise(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (auto& g : grey) g = static_cast<unsigned char>(rng());
+    return grey;
+}
+
+std::vector<std::uint32_t> colours(Object* object) {
+    auto* image = dynamic_cast<AbstractImage*>(object);
+    if (!image || image->numChannels() == 0 || image->width() <= 0 || image->height() <= 0) return {};
+    std::vector<Rgba> rgba(static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()));
+    image->toRgba(rgba.data());
+    std::vector<std::uint32_t> words;
+    for (Rgba const& c : rgba) words.push_back(c.word());
+    return words;
+}
+
+struct Size {
+    int w, h;
+};
+Size const kSizes[] = {{40, 36}, {1, 1}, {3, 3}, {64, 64}, {1, 300}, {300, 1}, {3, 17}};
+
+std::string sizeText(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+}  // namespace
+
+TEST(CatalogueCoverage, EveryEntryIsCoveredWithThePixelTypeItReads) {
+    for (std::string const& name : catalogueNames()) {
+        Covered const* c = coverage(name);
+        ASSERT_NE(c, nullptr) << name << " is in the catalogue but not covered here";
+        auto op = create(name.c_str());
+        ASSERT_NE(op, nullptr);
+        for (int i = 0; i < op->numInputs(); ++i) {
+            OperatorProperty* p = op->input(i);
+            if (p->type() != TypeImage || p->allocator() == nullptr) continue;
+            Object* o = p->allocator()->create();
+            auto* image = dynamic_cast<AbstractImage*>(o);
+            ASSERT_NE(image, nullptr) << name;
+            EXPECT_EQ(image->pixelTypeName().toUtf8(), c->pixelType) << name << " " << p->name().toUtf8();
+            p->allocator()->destroy(o);
+        }
+    }
+}
+
 class CatalogueSmoke : public testing::TestWithParam<std::string> {};
 
 TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
     std::string const name = GetParam();
-    struct Size {
-        int w, h;
-    };
-    std::mt19937 rng(7);
-    for (Size s : {Size{40, 36}, Size{1, 1}, Size{3, 17}}) {
-        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-        std::vector<unsigned char> grey(static_cast<std::size_t>(s.w * s.h));
-        for (auto& g : grey) g = static_cast<unsigned char>(rng());
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeText(s));
+        std::vector<unsigned char> const grey = noise(s.w, s.h, 7);
         auto op = create(name.c_str());
         ASSERT_NE(op, nullptr);
         Bound bound;
@@ -54,6 +180,73 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
                 ((*op).*list.set)(key, kept);
             }
         }
+    }
+}
+
+// Input and output the same object: the result equals the run into a separate output, so no
+// operator reads an input it has already overwritten.
+TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
+    std::string const name = GetParam();
+    for (Size s : kSizes) {
+        SCOPED_TRACE(sizeText(s));
+        std::vector<unsigned char> const grey = noise(s.w, s.h, 9);
+        auto apart = create(name.c_str());
+        auto inPlace = create(name.c_str());
+        ASSERT_TRUE(apart && inPlace);
+        Bound boundApart, boundInPlace;
+        bindAll(*apart, boundApart, grey, s.w, s.h);
+        bindAll(*inPlace, boundInPlace, grey, s.w, s.h);
+        // The first image input and the first output of the same pixel type become one object.
+        OperatorProperty* in = nullptr;
+        OperatorProperty* out = nullptr;
+        for (int i = 0; i < inPlace->numInputs() && !in; ++i)
+            if (dynamic_cast<AbstractImage*>(inPlace->input(i)->object())) in = inPlace->input(i);
+        if (!in) continue;
+        auto const* inImage = dynamic_cast<AbstractImage*>(in->object());
+        for (int i = 0; i < inPlace->numOutputs() && !out; ++i)
+            if (auto* o = dynamic_cast<AbstractImage*>(inPlace->output(i)->object());
+                o && o->pixelTypeName() == inImage->pixelTypeName())
+                out = inPlace->output(i);
+        if (!out) continue;
+        WString const outKey = out->name();
+        inPlace->setOutput(outKey, in->object());
+        int const code = runCode(*inPlace);
+        int const expected = runCode(*apart);
+        ASSERT_EQ(code, expected) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
+        EXPECT_TRUE(code == 0 || code >= 100) << "error " << code;
+        if (code == 0)
+            EXPECT_EQ(colours(in->object()), colours(apart->output(outKey)->object()))
+                << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
+    }
+}
+
+// Images of another pixel type than an operator reads count as missing inputs.
+TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
+    std::string const name = GetParam();
+    Covered const* c = coverage(name);
+    ASSERT_NE(c, nullptr);
+    for (char const* type : kPixelTypes) {
+        if (std::string(type) == c->pixelType) continue;
+        SCOPED_TRACE(type);
+        std::vector<AbstractImage*> foreign;
+        {
+            auto op = create(name.c_str());
+            ASSERT_NE(op, nullptr);
+            std::vector<unsigned char> const grey = noise(16, 12, 5);
+            for (int i = 0; i < op->numInputs(); ++i) {
+                if (op->input(i)->type() != TypeImage) continue;
+                AbstractImage* image = nullptr;
+                library()->createImage(&image, WString(type));
+                ASSERT_NE(image, nullptr);
+                image->setGrey(grey.data(), 16, 12);
+                foreign.push_back(image);
+                op->setInput(op->input(i)->name(), image);
+            }
+            Bound bound;
+            bindAll(*op, bound, grey, 16, 12);
+            if (!foreign.empty()) EXPECT_EQ(runCode(*op), ImagingOperator::InputError);
+        }
+        for (AbstractImage* image : foreign) library()->deleteObject(image);
     }
 }
 
