@@ -6,6 +6,10 @@
 # Expects a built release tree (cmake --preset release; cmake --build --preset release). Images are
 # PNG where the build found zlib, else BMP.
 set -euo pipefail
+# Paths given from the caller's directory, before moving to the tree's root.
+args=()
+for a in "$@"; do args+=("$(realpath -m "$a")"); done
+set -- "${args[@]+"${args[@]}"}"
 cd "$(dirname "$0")/.."
 build=build/release
 for exe in "$build/tools/fpgen" "$build/tools/diffusion_demo"; do

@@ -36,8 +36,7 @@ bool readGrey(char const* path, Image<unsigned char>& image) {
         std::fprintf(stderr, "diffusion_demo: %s: %s\n", path, bitmapResultText(code));
         return false;
     }
-    image.create(1, w, h, 0);
-    std::copy_n(px, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), image.channels[0]->data);
+    image.setGrey(px, w, h);
     delete[] px;
     return true;
 }

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +17,8 @@
 #include "imagemodel/cpu_dispatch.h"
 #include "imagemodel/image.h"
 #include "operators/orientation/diffusion_pipeline.h"
-#include "printmatch/bmp_reader.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 
 using namespace quorvex;
 
@@ -31,26 +30,10 @@ using Bytes = Image<unsigned char>;
 char const* const kPipelines[] = {"Fast Anisotropic Diffusion", "Scale-Adapted Anisotropic Diffusion"};
 char const* const kPrints[] = {"101_1", "103_4", "105_7"};
 
-// A sample print, its pixels mapped through the file's palette; no planes when it cannot be read.
-Bytes samplePrint(std::string const& print) {
-    Bytes image;
-    std::FILE* f = std::fopen((std::string(QV_DATA_DIR "/fingerprints/") + print + ".bmp").c_str(), "rb");
-    if (!f) return image;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    if (readBitmap(f, &px, &w, &h) == BitmapOk) {
-        image.create(1, w, h, 0);
-        std::copy_n(px, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), image.channels[0]->data);
-    }
-    delete[] px;
-    std::fclose(f);
-    return image;
-}
-
 Bytes const& print(std::string const& name) {
     static std::map<std::string, Bytes> prints;
     auto it = prints.find(name);
-    if (it == prints.end()) it = prints.emplace(name, samplePrint(name)).first;
+    if (it == prints.end()) it = prints.emplace(name, qvbench::samplePrint(name)).first;
     return it->second;
 }
 
