@@ -17,12 +17,24 @@
 #include "operators/linear/log.h"
 #include "operators/linear/log_isotropic.h"
 #include "operators/linear/median.h"
+#include "operators/morphology/black_cylindric_hat.h"
 #include "operators/morphology/close_half_plane.h"
+#include "operators/morphology/closing.h"
 #include "operators/morphology/convex_hull.h"
+#include "operators/morphology/cylindric_hat_contrast.h"
+#include "operators/morphology/dilation.h"
+#include "operators/morphology/erosion.h"
 #include "operators/morphology/labeling.h"
+#include "operators/morphology/morphological_alternating.h"
+#include "operators/morphology/morphological_contrast.h"
+#include "operators/morphology/morphological_skeleton.h"
+#include "operators/morphology/morphological_toggle_contrast.h"
+#include "operators/morphology/opening.h"
 #include "operators/morphology/skeletonizer.h"
+#include "operators/morphology/white_cylindric_hat.h"
 #include "operators/orientation/adaptive_frequence_equalizer.h"
 #include "operators/orientation/adaptive_frequence_equalizer2.h"
+#include "operators/orientation/background_segmentation.h"
 #include "operators/orientation/ddbf.h"
 #include "operators/orientation/ddsf.h"
 #include "operators/orientation/diffusion_adaptive.h"
@@ -56,8 +68,19 @@ namespace quorvex {
 
 void ImagingOperatorDB::registerOperators() {
     add<OperatorDyadicSimple<unsigned char>>();
+    add<OperatorCylindricHatContrast<unsigned char>>();
+    add<OperatorWhiteCylindricHat<unsigned char>>();
+    add<OperatorBlackCylindricHat<unsigned char>>();
+    add<OperatorMorphologicalAlternating<unsigned char>>();
+    add<OperatorMorphologicalSkeleton<unsigned char>>();
+    add<OperatorMorphologicalToggleContrast<unsigned char>>();
+    add<OperatorMorphologicalContrast<unsigned char>>();
     add<OperatorConvexHull<unsigned char>>();
     add<OperatorCloseHalfPlane<unsigned char>>();
+    add<OperatorClosing<unsigned char>>();
+    add<OperatorOpening<unsigned char>>();
+    add<OperatorMin<unsigned char>>();
+    add<OperatorMax<unsigned char>>();
     add<OperatorFrequenceEqualizer<unsigned char>>();
     add<OperatorFrequenceEqualizer<int>>();
     add<OperatorGaussDifferential<unsigned char>>();
@@ -97,6 +120,7 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAutoContrast<unsigned char>>();
     add<OperatorSkeletonizer<unsigned char>>();
     add<OperatorLabeling<unsigned char>>();
+    add<OperatorBackgroundSegmentation<unsigned char>>();
     add<OperatorVectorFieldGenerator<unsigned char>>();
     add<OperatorGaussFilterVisualizer<unsigned char>>();
     add<OperatorWaveGenerator1D<unsigned char>>();

@@ -100,17 +100,17 @@ BENCHMARK(BM_Peer)->Apply(arguments);
 
 int main(int argc, char** argv) {
     if (!qvbench::initializeInterleaved(argc, argv)) return 1;
-    qvbench::MedianKeeper keeper;
+    qvbench::TimeCollector keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
     std::printf("\nours / peer (median times, one thread; target <= 2.0)\n");
     for (int f = 0; f < 4; ++f)
         for (int size : {512, 2048}) {
             std::string const args = std::to_string(f) + "/" + std::to_string(size);
-            auto const ours = keeper.medians.find("BM_Ours/" + args), peer = keeper.medians.find("BM_Peer/" + args);
-            if (ours == keeper.medians.end() || peer == keeper.medians.end() || peer->second <= 0) continue;
+            double const ours = keeper.median("BM_Ours/" + args), peer = keeper.median("BM_Peer/" + args);
+            if (ours <= 0 || peer <= 0) continue;
             std::printf("  %-18s %4dx%-4d  %8.3f ms / %8.3f ms = %5.2f\n", linbench::kFilters[f].displayName, size,
-                        size, ours->second, peer->second, ours->second / peer->second);
+                        size, ours, peer, ours / peer);
         }
     return 0;
 }

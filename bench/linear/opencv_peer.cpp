@@ -2,15 +2,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "linear/peer.h"
+#include "support/opencv_single_thread.h"
 
 namespace linbench {
 
 void runPeer(PeerFilter filter, std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int size) {
-    static bool const singleThread = [] {
-        cv::setNumThreads(1);
-        return true;
-    }();
-    (void)singleThread;
+    qvbench::peerOnOneThread();
     cv::Mat const src(size, size, CV_8U, const_cast<unsigned char*>(in.data()));
     cv::Mat dst(size, size, CV_8U, out.data());
     switch (filter) {

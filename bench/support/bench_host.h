@@ -24,13 +24,15 @@ public:
         for (Run const& r : runs) {
             if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                medians_[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+                medians_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     // The time of that benchmark in its own unit; 0 when it did not run.
     double time(std::string const& name) const { return find(times_, name); }
-    // The median time of a repeated benchmark, by function name and arguments ("BM_Ours/0/512").
+    // The median time of a repeated benchmark, by function name and arguments ("BM_Ours/0/512", or
+    // "BM_Name" without arguments); 0 when it did not run.
     double median(std::string const& name) const { return find(medians_, name); }
 
 private:
@@ -42,25 +44,12 @@ private:
     std::map<std::string, double> medians_;
 };
 
-// Console output as usual; the median time of every repeated benchmark is kept, by
-// "function/args", for a table of ratios after the run.
-class MedianKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (Run const& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
-// Initialises the library with repetitions of different benchmarks interleaved, so that ours and a
-// peer see the same machine load. False when the command line holds unknown arguments.
+// Initialises the library with repetitions of all benchmarks run interleaved, so that ours and a
+// peer's see the same machine load. False when the command line holds unknown arguments.
 inline bool initializeInterleaved(int argc, char** argv) {
     static std::vector<char*> args;  // the library may keep pointers into the command line
-    args.assign(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.assign(argv, argv + argc);
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

@@ -26,18 +26,6 @@ lintest::Plane<T> planeOf(Image<T> const& image, int c = 0) {
     return {image.width(), image.height(), pixels(image, c)};
 }
 
-// Runs op on `in` and returns the output.
-template <typename T>
-Image<T> run(ImagingOperator& op, Image<T>& in) {
-    Image<T> out;
-    op.setInput("input image", &in);
-    op.setOutput("output image", &out);
-    op.execute();
-    op.setInput("input image", nullptr);
-    op.setOutput("output image", nullptr);
-    return out;
-}
-
 lintest::Profile profileOf(std::string const& name) {
     if (name == "Gaussian") return lintest::Profile::Gaussian;
     if (name == "Derivative of Gaussian") return lintest::Profile::Derivative;
@@ -117,10 +105,10 @@ TEST(LinearFilters, NamesCategoriesPortsAndDefaults) {
 
         if (c.byteInput) {
             Byte in = plane<unsigned char>(3, 2, {1, 2, 3, 4, 5, 6}, "thumb");
-            EXPECT_EQ(run(*op, in).name().toUtf8(), c.outputName);
+            EXPECT_EQ(runOnce(*op, in).name().toUtf8(), c.outputName);
         } else {
             Image<int> in = plane<int>(3, 2, {1, 2, 3, 4, 5, 6}, "thumb");
-            EXPECT_EQ(run(*op, in).name().toUtf8(), c.outputName);
+            EXPECT_EQ(runOnce(*op, in).name().toUtf8(), c.outputName);
         }
     }
 }
@@ -173,7 +161,7 @@ TEST(GaussianFamily, MatchesTheReferenceConvolution) {
         setInt(*op, "iterations", c.iterations);
         auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
         Byte image = imageOf(in);
-        Byte const out = run(*op, image);
+        Byte const out = runOnce(*op, image);
         auto const expected = lintest::gaussFilter(
             in, lintest::gaussKernel(profileOf(c.name), c.sigma1, c.sigma2, c.angle), c.iterations);
         EXPECT_EQ(planeOf(out).px, expected.px);
@@ -185,7 +173,7 @@ TEST(GaussianFamily, MatchesTheReferenceConvolution) {
 TEST(GaussianFamily, DerivativeOfAUniformImageIsTheOffset) {
     auto op = create("Derivative of Gaussian");
     Byte in(1, 9, 6, 200);
-    Byte const out = run(*op, in);
+    Byte const out = runOnce(*op, in);
     EXPECT_EQ(pixels(out), std::vector<unsigned char>(54, 127));
 }
 
@@ -197,7 +185,7 @@ TEST(GaussianFamily, FiltersEveryPlaneWithTheSameKernel) {
         planes.push_back(lintest::randomPlane<unsigned char>(12, 10, 50 + c, 0, 255));
         std::copy(planes.back().px.begin(), planes.back().px.end(), in.channels[c]->data);
     }
-    Byte const out = run(*op, in);
+    Byte const out = runOnce(*op, in);
     ASSERT_EQ(out.numChannels(), 3);
     lintest::Kernel const k = lintest::gaussKernel(lintest::Profile::Laplacian, 2, 2, 45);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(pixels(out, c), lintest::gaussFilter(planes[c], k, 1).px) << c;
@@ -235,7 +223,7 @@ TEST(BoxFilters, MatchTheReferences) {
         auto const expected = std::string(c.name) == "Median"
                                   ? lintest::median(in, c.boxWidth / 2, c.boxHeight / 2, c.iterations)
                                   : lintest::boxMean(in, c.boxWidth | 1, c.boxHeight | 1, c.iterations);
-        EXPECT_EQ(planeOf(run(*op, image)).px, expected.px);
+        EXPECT_EQ(planeOf(runOnce(*op, image)).px, expected.px);
     }
 }
 
@@ -246,7 +234,7 @@ TEST(BoxFilters, IntegerAverageTruncatesTowardZero) {
     setInt(*op, "iterations", 2);
     auto const in = lintest::randomPlane<int>(11, 9, 3, -1000000, 1000000);
     Image<int> image = imageOf(in);
-    EXPECT_EQ(planeOf(run(*op, image)).px, lintest::boxMean(in, 3, 5, 2).px);
+    EXPECT_EQ(planeOf(runOnce(*op, image)).px, lintest::boxMean(in, 3, 5, 2).px);
 }
 
 TEST(BoxFilters, EvenWindowIsWrittenBackOdd) {
@@ -254,14 +242,14 @@ TEST(BoxFilters, EvenWindowIsWrittenBackOdd) {
         auto op = create(name);
         setInt(*op, "box width", 10);
         Byte in = plane<unsigned char>(2, 2, {1, 2, 3, 4}, "p");
-        Byte const out = run(*op, in);
+        Byte const out = runOnce(*op, in);
         EXPECT_EQ(op->parameter("box width")->objectAs<IntValue>()->value, 11) << name;
         EXPECT_EQ(out.name().toUtf8(), std::string(name) + "[11,11,1]@p");
     }
     auto median = create("Median");
     setInt(*median, "box width", 4);
     Byte in = plane<unsigned char>(2, 2, {1, 2, 3, 4}, "p");
-    EXPECT_EQ(run(*median, in).name().toUtf8(), "Median[4,11,1]@p");
+    EXPECT_EQ(runOnce(*median, in).name().toUtf8(), "Median[4,11,1]@p");
 }
 
 TEST(BoxFilters, TruncationAfterEachHalfPass) {
@@ -272,7 +260,7 @@ TEST(BoxFilters, TruncationAfterEachHalfPass) {
         setInt(*op, "box height", 3);
         Byte in = plane<unsigned char>(5, 5, std::vector<unsigned char>(25, 0));
         in.channels[0]->data[12] = centre;
-        Byte const out = run(*op, in);
+        Byte const out = runOnce(*op, in);
         EXPECT_EQ(out.channels[0]->data[12], centre == 255 ? 28 : 0);
     }
 }
@@ -281,22 +269,22 @@ TEST(Binomial, MatchesTheReferenceAndKnownValues) {
     auto bytes = create("Binomial (Byte)");
     Byte spot = plane<unsigned char>(5, 5, std::vector<unsigned char>(25, 0));
     spot.channels[0]->data[12] = 255;
-    EXPECT_EQ(pixels(run(*bytes, spot)), (std::vector<unsigned char>{0,  0, 0, 0,  0,  0,  15, 31, 15, 0, 0, 31, 63,
+    EXPECT_EQ(pixels(runOnce(*bytes, spot)), (std::vector<unsigned char>{0,  0, 0, 0,  0,  0,  15, 31, 15, 0, 0, 31, 63,
                                                                      31, 0, 0, 15, 31, 15, 0,  0,  0,  0, 0, 0}));
     for (int iterations : {0, 1, 3}) {
         setInt(*bytes, "iterations", iterations);
         auto const in = lintest::randomPlane<unsigned char>(9, 7, 20 + iterations, 0, 255);
         Byte image = imageOf(in);
-        EXPECT_EQ(planeOf(run(*bytes, image)).px, lintest::binomial(in, iterations).px) << iterations;
+        EXPECT_EQ(planeOf(runOnce(*bytes, image)).px, lintest::binomial(in, iterations).px) << iterations;
     }
 
     auto ints = create("Binomial (Integer)");
     Image<int> minusOne(1, 4, 3, -1);  // the arithmetic shift rounds toward minus infinity
-    EXPECT_EQ(pixels(run(*ints, minusOne)), std::vector<int>(12, -1));
+    EXPECT_EQ(pixels(runOnce(*ints, minusOne)), std::vector<int>(12, -1));
     setInt(*ints, "iterations", 2);
     auto const in = lintest::randomPlane<int>(6, 10, 5, INT_MIN / 2, INT_MAX / 2);  // sums beyond 32 bits
     Image<int> image = imageOf(in);
-    EXPECT_EQ(planeOf(run(*ints, image)).px, lintest::binomial(in, 2).px);
+    EXPECT_EQ(planeOf(runOnce(*ints, image)).px, lintest::binomial(in, 2).px);
 }
 
 TEST(Median, RemovesASinglePixelEverywhere) {
@@ -306,7 +294,7 @@ TEST(Median, RemovesASinglePixelEverywhere) {
     for (int at : {0, 3, 9, 17}) {  // first inner column, middle, corners
         Byte in(1, 6, 3, 40);
         in.channels[0]->data[at] = 250;
-        EXPECT_EQ(pixels(run(*op, in)), std::vector<unsigned char>(18, 40)) << at;
+        EXPECT_EQ(pixels(runOnce(*op, in)), std::vector<unsigned char>(18, 40)) << at;
     }
 }
 
@@ -315,7 +303,7 @@ TEST(Smoothing, UniformImagesStayUniform) {
         for (int size : {1, 3, 40}) {
             auto op = create(name);
             Byte in(2, size, size + 1, 173);
-            Byte const out = run(*op, in);
+            Byte const out = runOnce(*op, in);
             ASSERT_EQ(out.numChannels(), 2) << name;
             EXPECT_EQ(pixels(out, 1), std::vector<unsigned char>(static_cast<std::size_t>(size * (size + 1)), 173))
                 << name << " " << size;
@@ -328,7 +316,7 @@ TEST(Smoothing, WorksInPlaceAndOnEmptyImages) {
         auto op = create(name);
         auto const in = lintest::randomPlane<unsigned char>(12, 9, 77, 0, 255);
         Byte separate = imageOf(in, "self");
-        Byte const expected = run(*op, separate);
+        Byte const expected = runOnce(*op, separate);
         Byte self = imageOf(in, "self");
         op->setInput("input image", &self);
         op->setOutput("output image", &self);

@@ -214,9 +214,10 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
         int const expected = runCode(*apart);
         ASSERT_EQ(code, expected) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
         EXPECT_TRUE(code == 0 || code >= 100) << "error " << code;
-        if (code == 0)
+        if (code == 0) {
             EXPECT_EQ(colours(in->object()), colours(apart->output(outKey)->object()))
                 << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
+        }
     }
 }
 
@@ -244,7 +245,9 @@ TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
             }
             Bound bound;
             bindAll(*op, bound, grey, 16, 12);
-            if (!foreign.empty()) EXPECT_EQ(runCode(*op), ImagingOperator::InputError);
+            if (!foreign.empty()) {
+                EXPECT_EQ(runCode(*op), ImagingOperator::InputError);
+            }
         }
         for (AbstractImage* image : foreign) library()->deleteObject(image);
     }

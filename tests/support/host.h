@@ -117,6 +117,18 @@ std::vector<T> pixels(Image<T> const& image, int plane = 0) {
     return std::vector<T>(c->data, c->data + c->size);
 }
 
+// Runs op once from `in` into a new image, as a host binds them, and unbinds both again.
+template <typename T>
+Image<T> runOnce(ImagingOperator& op, Image<T>& in) {
+    Image<T> out;
+    op.setInput("input image", &in);
+    op.setOutput("output image", &out);
+    op.execute();
+    op.setInput("input image", nullptr);
+    op.setOutput("output image", nullptr);
+    return out;
+}
+
 // The ExceptionEnum value an action throws; -1 when it throws nothing of that kind.
 template <typename F>
 int thrownCode(F&& action) {

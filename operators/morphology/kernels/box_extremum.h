@@ -1,0 +1,299 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace quorvex {
+
+enum class Extremum { Minimum, Maximum };
+
+namespace detail {
+
+// One value of T at a time in plain code. Results come back through a reference, so that vector
+// siblings of this interface pass no vector by value through code built for the base instruction set.
+template <typename T, Extremum E>
+struct PlainExtremum {
+    using Value = T;
+    static constexpr T neutral =
+        E == Extremum::Minimum ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    static void load(T& v, T const* p) { v = *p; }
+    static void store(T* p, T const& v) { *p = v; }
+    static void pick(T& out, T const& a, T const& b) {
+        if constexpr (E == Extremum::Minimum) out = b < a ? b : a;
+        else out = a < b ? b : a;
+    }
+    // out[i] = pick(a[i], b[i]) for i < len; out may be a or b.
+    static void combine(T* out, T const* a, T const* b, int len) {
+        for (int i = 0; i < len; ++i) pick(out[i], a[i], b[i]);
+    }
+    // run[i] = pick(run[i], in[i]); out[i] = pick(held[i], run[i]), or run[i] without held, where
+    // run is then not needed any more and may be left as it was.
+    static void advance(T* run, T const* in, T const* held, T* out, int len) {
+        if (held == nullptr) {
+            combine(out, run, in, len);
+            return;
+        }
+        for (int i = 0; i < len; ++i) {
+            pick(run[i], run[i], in[i]);
+            pick(out[i], held[i], run[i]);
+        }
+    }
+    // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
+    static constexpr int slack = 0;
+    static void pickShifted(T* v, int shift, int count) { combine(v, v, v + shift, count); }
+};
+
+// The block walk of the van Herk / Gil-Werman running extremum: value y of a sequence of n becomes
+// the extremum of values y - before .. y + after, those outside 0 .. n - 1 left out. The sequence,
+// shifted by `before`, is cut into blocks of the window's length w; a window then spans the tail of
+// one block and the head of the next, so one suffix and one prefix extremum give it: three
+// comparisons per value whatever w. `line` holds the values and does the work; the indices it gets
+// are positions in the sequence, one outside 0 .. n - 1 standing for the neutral value:
+//   suffix(j, last, i): held j = value i, or pick(value i, held j + 1) unless last;
+//   first(): output 0 = held 0;
+//   advance(i, first, y, j): run = value i, or pick(run, value i) unless first; then
+//     output y = pick(held j, run), or run alone for j < 0;
+//   copy(y): output y = value y.
+// Values are asked for in an order whose positions never fall more than w below the highest asked
+// so far, so a line may compute them lazily and keep only the last w + 1.
+template <typename Line>
+void vanHerkWalk(Line& line, int n, int before, int after) {
+    std::int64_t const w = std::int64_t{before} + after + 1;
+    if (w == 1) {
+        for (int y = 0; y < n; ++y) line.copy(y);
+        return;
+    }
+    for (std::int64_t start = 0; start < n; start += w) {
+        for (std::int64_t j = w - 1; j >= 0; --j) line.suffix(j, j == w - 1, start + j - before);
+        if (start == 0) line.first();
+        std::int64_t const next = start + w;
+        for (std::int64_t j = 0; j < w; ++j) {
+            std::int64_t const y = start + j + 1;
+            if (y >= n) break;
+            // The last window of the block is exactly the next block.
+            line.advance(next + j - before, j == 0, y, j < w - 1 ? j + 1 : -1);
+        }
+    }
+}
+
+// A sequence of single values (Ops::Value, value i at src + i * step), the suffix extrema spilled to
+// `held` (room for the window's length) and the current ones kept apart, so that the chains of
+// comparisons stay in registers. dst must not overlap src.
+template <typename Ops, typename T>
+struct ValueLine {
+    using V = typename Ops::Value;
+    T const* src;
+    std::ptrdiff_t step;
+    int n;
+    T* dst;
+    std::ptrdiff_t dstStep;
+    V* held;
+    T const* neutral;  // one value's worth of Ops::neutral
+    V h{}, run{};
+
+    T const* at(std::int64_t i) const { return i >= 0 && i < n ? src + i * step : neutral; }
+    void suffix(std::int64_t j, bool last, std::int64_t i) {
+        V v;
+        Ops::load(v, at(i));
+        if (last) h = v;
+        else Ops::pick(h, v, h);
+        held[j] = h;
+    }
+    void first() { Ops::store(dst, held[0]); }
+    void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
+        V v;
+        Ops::load(v, at(i));
+        if (first) run = v;
+        else Ops::pick(run, run, v);
+        T* out = dst + y * dstStep;
+        if (j < 0) {
+            Ops::store(out, run);
+        } else {
+            Ops::pick(v, held[j], run);
+            Ops::store(out, v);
+        }
+    }
+    void copy(std::int64_t y) {
+        V v;
+        Ops::load(v, src + y * step);
+        Ops::store(dst + y * dstStep, v);
+    }
+};
+
+// Rows made on demand into a ring of `slots` rows: produce(first, count, slot) makes rows first ..
+// first + count - 1 (count = min(batch, n - first)), row i into slot(i). Rows come in order, each
+// once.
+template <typename T, typename Produce>
+struct RingRows {
+    T* ring;
+    std::ptrdiff_t len;
+    std::int64_t slots, batch, n;
+    Produce produce;
+    std::int64_t made = 0;
+
+    T* slot(std::int64_t i) const { return ring + (i % slots) * len; }
+    T const* row(std::int64_t i) {
+        while (i >= made) {
+            std::int64_t const count = std::min(batch, n - made);
+            produce(made, count, [this](std::int64_t k) { return slot(k); });
+            made += count;
+        }
+        return slot(i);
+    }
+};
+
+// A sequence of whole rows of `len` values, rows.row(i) for i in 0 .. n - 1, combined row by row:
+// the running extremum down the columns of a plane in memory order. `held` holds the window's length
+// in rows, `run` and `neutral` one row each. dst must not overlap rows the source still reads.
+template <typename Ops, typename T, typename Rows>
+struct RowLine {
+    Rows& rows;
+    int n, len;
+    T* dst;
+    std::ptrdiff_t dstStride;
+    T* held;
+    T* run;
+    T const* neutral;
+
+    std::size_t bytes() const { return static_cast<std::size_t>(len) * sizeof(T); }
+    T const* at(std::int64_t i) const { return i >= 0 && i < n ? rows.row(i) : neutral; }
+    T* heldRow(std::int64_t j) const { return held + j * len; }
+    void suffix(std::int64_t j, bool last, std::int64_t i) {
+        if (last) std::memcpy(heldRow(j), at(i), bytes());
+        else Ops::combine(heldRow(j), at(i), heldRow(j + 1), len);
+    }
+    void first() { std::memcpy(dst, heldRow(0), bytes()); }
+    void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
+        T* out = dst + y * dstStride;
+        if (first) {
+            std::memcpy(run, at(i), bytes());
+            Ops::combine(out, heldRow(j), run, len);
+        } else {
+            Ops::advance(run, at(i), j < 0 ? nullptr : heldRow(j), out, len);
+        }
+    }
+    void copy(std::int64_t y) { std::memcpy(dst + y * dstStride, rows.row(y), bytes()); }
+};
+
+// How far a box side reaches before and after its pixel. An odd side 2r + 1 reaches r both ways;
+// an even side 2r reaches r before and r - 1 after, except at the first pixel, whose window also
+// takes the pixel r after (see widenFirst). Reaches beyond the line are cut to n - 1: the window is
+// clipped to the line anyway, so any window side is valid.
+struct BoxReach {
+    int before, after;
+    bool widerFirst;  // the first pixel's window is one longer after it
+    BoxReach(int side, int n)
+        : before(std::min(side / 2, n - 1)),
+          after(std::min(side - 1 - side / 2, n - 1)),
+          widerFirst(side % 2 == 0 && n >= 2) {}
+    int length() const { return before + after + 1; }
+};
+
+// The first pixel of an even side takes the window [-r, r], clipped [0, r]; that is the window of the
+// second pixel, [1 - r, r]. So the first column (row) is a copy of the second.
+template <typename T>
+void widenFirst(BoxReach const& rx, BoxReach const& ry, T* dst, std::ptrdiff_t dstStride, int width, int height) {
+    if (rx.widerFirst)
+        for (int y = 0; y < height; ++y) dst[y * dstStride] = dst[y * dstStride + 1];
+    if (ry.widerFirst) std::memcpy(dst, dst + dstStride, static_cast<std::size_t>(width) * sizeof(T));
+}
+
+// Windows up to this long take the row pass by doubling.
+constexpr int kDoublingWindow = 32;
+
+// The row pass of one row by doubling: after stage k every value of the padded row P (`before`
+// neutral values, the row, `after` neutral values) holds the extremum of the 2^k values from it on,
+// so a window of w is two overlapping runs of the largest power of two s <= w: at most five
+// comparisons per pixel for windows up to 32, on contiguous values. P itself is never stored: the
+// first stage reads the row. Later stages work in place from the left; values past the valid end are
+// never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds width + w - 1 +
+// Ops::slack values.
+template <typename Ops, typename T>
+void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
+    int const w = rx.length(), before = rx.before;
+    if (w == 1) {
+        std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(T));
+        return;
+    }
+    int const length = width + w - 1;
+    // Stage 1: pad[k] = pick(P[k], P[k + 1]); a neutral neighbour leaves the row's value.
+    std::fill_n(pad, std::max(before - 1, 0), Ops::neutral);
+    if (before > 0) pad[before - 1] = in[0];
+    Ops::combine(pad + before, in, in + 1, width - 1);
+    pad[before + width - 1] = in[width - 1];
+    std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
+    int s = 2;
+    for (; 2 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
+    Ops::combine(out, pad, pad + (w - s), width);
+}
+
+// The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
+// ring keeps the window's length of them. Each source row is read once, before any output row that
+// could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
+// rows (at most `batch`) from `first` on, row y into slot(y).
+template <typename Ops, typename T, typename RowPass>
+void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                       int batch, RowPass&& rowPass) {
+    std::size_t const w = static_cast<std::size_t>(width);
+    std::int64_t const slots = ry.length() + batch;
+    std::unique_ptr<T[]> ring(new T[static_cast<std::size_t>(slots) * w]);
+    std::unique_ptr<T[]> held(new T[static_cast<std::size_t>(ry.length()) * w]), run(new T[w]);
+    std::vector<T> const neutral(w, Ops::neutral);
+    RingRows<T, RowPass&> rows{ring.get(), width, slots, batch, height, rowPass};
+    RowLine<Ops, T, decltype(rows)> columns{rows, height, width, dst, dstStride, held.get(), run.get(), neutral.data()};
+    vanHerkWalk(columns, height, ry.before, ry.after);
+    widenFirst(rx, ry, dst, dstStride, width, height);
+}
+
+template <typename T, Extremum E>
+void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
+                      BoxReach const& rx, BoxReach const& ry) {
+    using Ops = PlainExtremum<T, E>;
+    std::vector<T> work(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()));
+    T const neutral = Ops::neutral;
+    auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
+        for (std::int64_t y = first; y < first + count; ++y) {
+            if (rx.length() <= kDoublingWindow) {
+                rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, work.data());
+            } else {
+                ValueLine<Ops, T> line{src + y * srcStride, 1, width, slot(y), 1, work.data(), &neutral};
+                vanHerkWalk(line, width, rx.before, rx.after);
+            }
+        }
+    };
+    separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+}
+
+// The same with 256-bit vectors, chosen at run time; false when the path is not taken.
+bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                            unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                            Extremum kind);
+
+}  // namespace detail
+
+// Grey erosion (Minimum) or dilation (Maximum) of a width x height plane with a boxWidth x boxHeight
+// window, clipped to the plane. An odd side 2r + 1 is centred on its pixel; an even side 2r takes r
+// pixels before and r - 1 after, except that the first column (row) takes r after as well. This is
+// what a mirrored border, reflected as often as a window needs, gives: reflected pixels repeat
+// pixels the window already holds. Separable: rows, then columns, at a few comparisons per pixel
+// whatever the window. dst may be src; sides must be at least 1.
+template <typename T>
+void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
+                 int boxWidth, int boxHeight, Extremum kind) {
+    if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
+    detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind)) return;
+    }
+    if (kind == Extremum::Minimum)
+        detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,40 @@
+#pragma once
+
+// Per-pixel steps of the morphological composites over byte planes. Every output may be one of its
+// inputs: each pixel is read before it is written.
+
+#include <cstddef>
+
+namespace quorvex {
+
+// min(x + add, 255), the sum formed as an int.
+inline void addSaturated(unsigned char const* x, unsigned char const* add, unsigned char* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        int const s = x[i] + add[i];
+        out[i] = static_cast<unsigned char>(s < 255 ? s : 255);
+    }
+}
+
+// The opening where it lies farther below x than the closing lies above, else the closing (a tie
+// takes the closing): the value farther from x, not the nearer.
+inline void toggleContrast(unsigned char const* x, unsigned char const* opening, unsigned char const* closing,
+                           unsigned char* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        int const v = x[i], o = opening[i], k = closing[i];
+        out[i] = static_cast<unsigned char>(v - o > k - v ? o : k);
+    }
+}
+
+// Stretches x from the local minimum lo by the factor Z = trunc(255 / (hi - lo)), kept as a byte
+// (1 for a flat neighbourhood). A factor of 0 or 1, that is a range of 128 or more or none, keeps x.
+// lo <= x <= hi, so (x - lo) Z never exceeds 255; the low eight bits are stored all the same.
+inline void contrastStretch(unsigned char const* x, unsigned char const* lo, unsigned char const* hi,
+                            unsigned char* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        auto const d = static_cast<unsigned char>(hi[i] - lo[i]);
+        auto const z = static_cast<unsigned char>(d == 0 ? 1 : 255 / d);
+        out[i] = z <= 1 ? x[i] : static_cast<unsigned char>((x[i] - lo[i]) * z);
+    }
+}
+
+}  // namespace quorvex

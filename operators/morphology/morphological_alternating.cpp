@@ -1,0 +1,70 @@
+#include "operators/morphology/morphological_alternating.h"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "operators/morphology/grey_morphology.h"
+
+namespace quorvex {
+
+template <typename T>
+OperatorMorphologicalAlternating<T>::OperatorMorphologicalAlternating(ImagingLibrary* library)
+    : ImagingBoxOperator<T>(library, nullptr, "ImagingBoxOperator"),
+      erosion_(library),
+      dilation_(library),
+      opening_(library),
+      closing_(library),
+      choices_{&erosion_, &dilation_, &opening_, &closing_} {
+    this->installInt("step up", "step up of the morphological mask", 4);
+    this->installSelectableParameter(choices_, "first operator", "first operator", TypeOperatorList);
+    this->installSelectableParameter(choices_, "second operator", "second operator", TypeOperatorList);
+}
+
+template <typename T>
+ImagingBoxOperator<T>* OperatorMorphologicalAlternating<T>::chosen(WString const& key) {
+    auto* op = this->template parameterAs<ImagingBoxOperator<T>>(key);
+    if (op == nullptr || op == this) throw ImagingOperator::ParameterError;
+    return op;
+}
+
+template <typename T>
+void OperatorMorphologicalAlternating<T>::execute() {
+    this->startWatch();
+    auto* stepUp = this->template parameterAs<IntValue>("step up");
+    if (stepUp == nullptr) throw ImagingOperator::ParameterError;
+    ImagingBoxOperator<T>* first = chosen("first operator");
+    ImagingBoxOperator<T>* second = chosen("second operator");
+    auto const ports = this->readPorts(true);
+    int const passes = ports.iterations;
+    // The windows grow (or shrink) linearly with the pass, so the last pass holds the extremes; every
+    // window must stay between 1 and the int range.
+    std::int64_t const step = stepUp->value;
+    auto const windowFits = [&](std::int64_t side) {
+        std::int64_t const last = side + std::int64_t{passes} * step;
+        return last >= 1 && last <= std::numeric_limits<int>::max();
+    };
+    if (passes > 0 && (!windowFits(ports.boxWidth->value) || !windowFits(ports.boxHeight->value)))
+        throw ImagingOperator::ParameterError;
+
+    WString const inputName = ports.input->name();
+    Image<T> result = *ports.input;
+    int const planes = result.numChannels(), width = result.width(), height = result.height();
+    IntValue one(1);
+    for (int k = 0; k < passes; ++k) {
+        std::int64_t const grown = std::int64_t{k} * step;
+        IntValue w(static_cast<int>(ports.boxWidth->value + grown)),
+            h(static_cast<int>(ports.boxHeight->value + grown));
+        IntValue wider(static_cast<int>(w.value + step)), higher(static_cast<int>(h.value + step));
+        runBoxOperator(*first, {&w, &h, &one}, &result, &result);
+        if (!hasGeometry(result, planes, width, height)) throw ImagingOperator::ParameterError;
+        runBoxOperator(*second, {&wider, &higher, &one}, &result, &result);
+        if (!hasGeometry(result, planes, width, height)) throw ImagingOperator::ParameterError;
+    }
+    *ports.output = std::move(result);
+    finishRun(*this, ports.output, inputName);
+}
+
+template class OperatorMorphologicalAlternating<unsigned char>;
+
+}  // namespace quorvex

@@ -1,0 +1,139 @@
+// The running extremum against a plain window scan over a mirrored border, on every vector path.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "imagemodel/cpu_dispatch.h"
+#include "morphology/reference.h"
+#include "operators/morphology/kernels/box_extremum.h"
+#include "operators/morphology/kernels/grey_composites.h"
+
+using namespace quorvex;
+
+namespace {
+
+using morphtest::Bytes;
+using morphtest::randomBytes;
+
+Bytes reference(Bytes const& in, int width, int height, int boxWidth, int boxHeight, bool maximum) {
+    return morphtest::extremum(in, width, height, boxWidth, boxHeight, maximum);
+}
+
+// The kernel from a plane with a row gap into another with a different gap.
+Bytes run(Bytes const& in, int width, int height, int boxWidth, int boxHeight, Extremum kind) {
+    int const srcStride = width + 3, dstStride = width + 5;
+    Bytes src(static_cast<std::size_t>(srcStride * height), 7), dst(static_cast<std::size_t>(dstStride * height), 9);
+    for (int y = 0; y < height; ++y) std::copy_n(in.begin() + y * width, width, src.begin() + y * srcStride);
+    boxExtremum(src.data(), srcStride, width, height, dst.data(), dstStride, boxWidth, boxHeight, kind);
+    Bytes out(in.size());
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(dst.begin() + y * dstStride, width, out.begin() + y * width);
+        for (int g = width; g < dstStride; ++g) EXPECT_EQ(dst[y * dstStride + g], 9) << "row gap written";
+    }
+    return out;
+}
+
+}  // namespace
+
+// Sizes from one pixel to larger than a strip of 32 rows and a vector of 32 columns, windows odd and
+// even up to 31 (wider and taller than the smallest planes) and beyond 32, where the row pass takes
+// another road; few grey levels in every other case, so that ties abound.
+TEST(BoxExtremum, MatchesWindowScanOnEveryPath) {
+    struct Size {
+        int width, height;
+    };
+    Size const sizes[] = {{1, 1},   {1, 9},   {9, 1},   {2, 2},  {3, 5},   {5, 3},  {17, 31},
+                          {31, 33}, {32, 32}, {33, 17}, {64, 3}, {65, 40}, {70, 50}};
+    int const sides[] = {1, 2, 3, 4, 5, 6, 8, 11, 16, 21, 30, 31, 32, 33, 48, 101};
+    unsigned seed = 1;
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pin(level);
+        for (Size const& s : sizes)
+            for (int boxWidth : sides)
+                for (int boxHeight : {1, 2, 5, 12, 40}) {
+                    ++seed;
+                    Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
+                    for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
+                        bool const maximum = kind == Extremum::Maximum;
+                        ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
+                                  reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
+                            << simdLevelName(level) << " " << s.width << "x" << s.height << " window " << boxWidth
+                            << "x" << boxHeight << (maximum ? " max" : " min");
+                    }
+                }
+    }
+}
+
+// Every window side from 1 to 31 across a plane wider and taller than a vector and a strip.
+TEST(BoxExtremum, EveryWindowSideOnEveryPath) {
+    int const width = 70, height = 50;
+    Bytes const in = randomBytes(width * height, 99);
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pin(level);
+        for (int side = 1; side <= 31; ++side) {
+            ASSERT_EQ(run(in, width, height, side, 32 - side, Extremum::Minimum),
+                      reference(in, width, height, side, 32 - side, false))
+                << simdLevelName(level) << " side " << side;
+            ASSERT_EQ(run(in, width, height, 32 - side, side, Extremum::Maximum),
+                      reference(in, width, height, 32 - side, side, true))
+                << simdLevelName(level) << " side " << side;
+        }
+    }
+}
+
+TEST(BoxExtremum, InPlaceAndHugeWindows) {
+    int const width = 37, height = 35;
+    Bytes const in = randomBytes(width * height, 5);
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pin(level);
+        Bytes plane = in;
+        boxExtremum(plane.data(), width, width, height, plane.data(), width, 7, 4, Extremum::Maximum);
+        EXPECT_EQ(plane, reference(in, width, height, 7, 4, true)) << simdLevelName(level);
+        // A window far beyond the plane takes the whole plane's extremum.
+        plane = in;
+        boxExtremum(plane.data(), width, width, height, plane.data(), width, 1 << 30, 2147483647, Extremum::Minimum);
+        EXPECT_EQ(plane, Bytes(in.size(), *std::min_element(in.begin(), in.end()))) << simdLevelName(level);
+    }
+}
+
+// The per-pixel rules of the composites at the values that decide them.
+TEST(CompositePixels, ToggleTakesTheFartherValueAndTiesTheClosing) {
+    struct Case {
+        unsigned char x, opening, closing, expected;
+    };
+    Case const cases[] = {{10, 4, 12, 4},   {10, 9, 14, 14},  {10, 8, 12, 12},     {0, 0, 0, 0},
+                          {255, 0, 255, 0}, {200, 0, 255, 0}, {128, 128, 128, 128}};
+    for (Case const& c : cases) {
+        unsigned char out = 0;
+        toggleContrast(&c.x, &c.opening, &c.closing, &out, 1);
+        EXPECT_EQ(out, c.expected) << int(c.x) << " " << int(c.opening) << " " << int(c.closing);
+    }
+}
+
+TEST(CompositePixels, StretchOnlyNarrowRanges) {
+    struct Case {
+        unsigned char x, lo, hi, expected;
+    };
+    Case const cases[] = {
+        {103, 100, 103, 255},                                          // Z = 85
+        {101, 100, 103, 85},  {100, 100, 103, 0}, {150, 0, 200, 150},  // Z = 1 keeps x
+        {77, 77, 77, 77},                                              // flat: keeps x
+        {1, 0, 127, 2},       {127, 0, 127, 254}, {128, 0, 128, 128},  // Z = 1 from 128 on
+        {5, 4, 5, 255},       {250, 0, 255, 250},
+    };
+    for (Case const& c : cases) {
+        unsigned char out = 0;
+        contrastStretch(&c.x, &c.lo, &c.hi, &out, 1);
+        EXPECT_EQ(out, c.expected) << int(c.x) << " in " << int(c.lo) << ".." << int(c.hi);
+    }
+}
+
+TEST(CompositePixels, SaturatedSum) {
+    unsigned char const x[] = {0, 100, 200, 255, 128};
+    unsigned char const add[] = {0, 155, 56, 1, 127};
+    unsigned char out[5];
+    addSaturated(x, add, out, 5);
+    EXPECT_EQ(Bytes(out, out + 5), (Bytes{0, 255, 255, 255, 255}));
+}
