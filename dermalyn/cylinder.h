@@ -19,6 +19,8 @@ constexpr float kMaxDirectionGap = float(M_PI) / 2;
 
 // Offsets (along, across the minutia direction) of the spatial cells whose centre lies
 // within the radius, in a fixed order.
+constexpr int kBitWords = 2;  // words of validity bits: at most 128 spatial cells
+
 struct Layout {
     std::vector<float> u, v;
     Layout() {

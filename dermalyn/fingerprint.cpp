@@ -9,6 +9,10 @@ namespace {
 
 // Below this the flow estimation has too few blocks to mean anything.
 constexpr int kMinSide = 64;
+// Ridges are analysed within a window of at most this side, which holds several
+// fingertips at 500 dpi and more minutiae than a template keeps: a larger ridge area
+// would only cost time.
+constexpr int kMaxAnalysedSide = 2048;
 
 }  // namespace
 
@@ -20,13 +24,29 @@ Fingerprint::Fingerprint(unsigned char* pixels, int width, int height, image_win
 
 Fingerprint::~Fingerprint() = default;
 
-bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height, image_window const& window) {
-    using namespace dermalyn;
-    template_ = Template{};
-    recon_.clear();
+void Fingerprint::clear() {
+    template_ = dermalyn::Template{};
+    std::vector<unsigned char>().swap(recon_);
     reconWidth_ = reconHeight_ = 0;
     originX_ = originY_ = 0;
-    if (!pixels || width <= 0 || height <= 0) return false;
+}
+
+bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height, image_window const& window) {
+    clear();
+    // Refused before anything is read or allocated.
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    try {
+        return extract(pixels, width, height, window);
+    } catch (...) {
+        // Memory ran out on the way (the planes of a large image take a few hundred
+        // megabytes): no features rather than an exception through the caller.
+        clear();
+        return false;
+    }
+}
+
+bool Fingerprint::extract(unsigned char const* pixels, int width, int height, image_window const& window) {
+    using namespace dermalyn;
 
     int x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (window.x0 != 0 || window.y0 != 0 || window.x1 != 0 || window.y1 != 0) {
@@ -38,28 +58,39 @@ bool Fingerprint::calculateFeatures(unsigned char* pixels, int width, int height
     int const w = x1 - x0, h = y1 - y0;
     if (w < kMinSide || h < kMinSide) return false;
 
-    FloatPlane image(w, h);
-    for (int y = 0; y < h; ++y) {
-        unsigned char const* src = pixels + std::size_t(y + y0) * std::size_t(width) + std::size_t(x0);
-        float* dst = image.row(y);
-        for (int x = 0; x < w; ++x) dst[x] = float(src[x]);
-    }
-
+    GreyView const image{pixels + std::size_t(y0) * std::size_t(width) + std::size_t(x0), w, h, std::size_t(width)};
+    FloatPlane smooth(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(image.row(y), w, smooth.row(y));
+    gaussianBlur(smooth, 1.0f);
     RidgeField field;
+    field.layOut(w, h);
+    estimateOrientation(smooth, field);
     if (!segmentForeground(image, field)) return false;
-    estimateOrientation(image, field);
-    estimateRidgePeriod(image, field);
-    BytePlane ridges = enhanceRidges(image, field);
+    confineForeground(field, kMaxAnalysedSide);
+    estimateRidgePeriod(smooth, field);
+    if (!dropAperiodicBlocks(field)) return false;
+    smooth = FloatPlane();
+    RidgePart part = enhanceRidges(image, field);
 
     recon_.assign(std::size_t(width) * std::size_t(height), 255);
     reconWidth_ = width;
     reconHeight_ = height;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (ridges.at(x, y)) recon_[std::size_t(y + y0) * std::size_t(width) + std::size_t(x + x0)] = 0;
+    BytePlane const& ridges = part.ridges;
+    for (int y = 0; y < ridges.height; ++y) {
+        std::uint8_t const* src = ridges.row(y);
+        unsigned char* dst = recon_.data() + std::size_t(y + y0 + part.y0) * std::size_t(width) + std::size_t(x0 + part.x0);
+        for (int x = 0; x < ridges.width; ++x)
+            if (src[x]) dst[x] = 0;
+    }
 
-    thinRidges(ridges);
-    template_.minutiae = extractMinutiae(ridges, field);
+    thinRidges(part.ridges);
+    template_.minutiae = extractMinutiae(part, w, h, field);
+    // A print with more minutiae than a template keeps: those around the centre of its
+    // area, where other impressions of the finger overlap it most, and which keep their
+    // neighbours for the local descriptors.
+    float cx, cy;
+    field.foregroundCentre(cx, cy);
+    keepCentralMinutiae(template_.minutiae, std::size_t(kMaxMinutiae), cx, cy);
     originX_ = x0;
     originY_ = y0;
 

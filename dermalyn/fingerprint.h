@@ -17,12 +17,20 @@ struct image_window {
 // and its comparison with another template.
 class Fingerprint {
 public:
+    // Images wider or taller than this (in pixels) are refused: calculateFeatures
+    // returns false without reading them.
+    static constexpr int kMaxImageSide = 4096;
+    // At most this many minutiae are kept, those nearest to the centre of the print.
+    static constexpr int kMaxMinutiae = 128;
+
     Fingerprint();
     Fingerprint(unsigned char* pixels, int width, int height, image_window const& window);
     virtual ~Fingerprint();
 
     // Replaces the features by those of the image; false (and no features) when the
-    // image is missing, too small or holds no usable ridge area. Never writes to pixels.
+    // image is missing, too small, wider or taller than kMaxImageSide, holds no ridge
+    // structure (noise, flat, textures) or memory runs out. Never writes to pixels and
+    // never throws.
     bool calculateFeatures(unsigned char* pixels, int width, int height, image_window const& window);
 
     // Writes the enhanced binary ridge image (ridges 0, background 255) of the last
@@ -44,6 +52,9 @@ public:
     bool operator==(Fingerprint const& other) const;
 
 private:
+    void clear();
+    bool extract(unsigned char const* pixels, int width, int height, image_window const& window);
+
     dermalyn::Template template_;
     std::vector<unsigned char> recon_;  // binary ridge image of the whole input
     int reconWidth_ = 0;

@@ -3,6 +3,7 @@
 #include "dermalyn/template.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -12,27 +13,43 @@ namespace {
 
 float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-tau * (v - mu))); }
 
-// Similarity of two cylinders over the cells valid in both, 0 when too few are.
+// A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
+// multiples of 2 pi that occur here.
+float signedGap(float a) {
+    while (a >= kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
+}
+
+// Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
+// are zero where invalid, so the cross product needs no mask; each side's energy over
+// the common cells is its per-cell energy summed where the other side is valid.
 float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
-    float const* va = a.validity.data() + i * std::size_t(ns);
-    float const* vb = b.validity.data() + j * std::size_t(ns);
-    float const* ca = a.cells.data() + i * std::size_t(ns) * kDirections;
-    float const* cb = b.cells.data() + j * std::size_t(ns) * kDirections;
-    float saa = 0, sbb = 0, sab = 0;
+    std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
+    std::uint64_t const* bb = b.validBits.data() + j * kBitWords;
     int common = 0;
-    for (int k = 0; k < ns; ++k) {
-        if (va[k] == 0 || vb[k] == 0) continue;
-        ++common;
-        for (int d = 0; d < kDirections; ++d) {
-            float const x = ca[k * kDirections + d], y = cb[k * kDirections + d];
-            saa += x * x;
-            sbb += y * y;
-            sab += x * y;
-        }
-    }
+    for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
+
+    std::int32_t const* ma = a.validMask.data() + i * std::size_t(ns);
+    std::int32_t const* mb = b.validMask.data() + j * std::size_t(ns);
+    std::int32_t const* ea = a.cellEnergy.data() + i * std::size_t(ns);
+    std::int32_t const* eb = b.cellEnergy.data() + j * std::size_t(ns);
+    std::int32_t energyA = 0, energyB = 0;
+    for (int k = 0; k < ns; ++k) {
+        energyA += ea[k] & mb[k];
+        energyB += eb[k] & ma[k];
+    }
+    // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
+    int const nc = ns * kDirections;
+    std::int16_t const* ca = a.cells.data() + i * std::size_t(nc);
+    std::int16_t const* cb = b.cells.data() + j * std::size_t(nc);
+    std::int32_t cross = 0;
+    for (int c = 0; c < nc; ++c) cross += std::int32_t(ca[c]) * std::int32_t(cb[c]);
+
+    float const saa = float(energyA), sbb = float(energyB), sab = float(cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
     return std::max(0.0f, 1.0f - std::sqrt(std::max(0.0f, saa + sbb - 2 * sab)) / denom);
@@ -75,19 +92,25 @@ constexpr float kTolGrow = 0.05f;
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
+    std::vector<std::uint32_t> usableB;
+    for (std::size_t j = 0; j < nb; ++j)
+        if (B.usable[j]) usableB.push_back(std::uint32_t(j));
     std::vector<Pair> pairs;
-    pairs.reserve(na * nb / 2);
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
-        for (std::size_t j = 0; j < nb; ++j) {
-            if (!B.usable[j]) continue;
-            if (std::fabs(signedAngle(A.minutiae[i].theta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
+        float const ta = A.minutiae[i].theta;
+        for (std::uint32_t j : usableB) {
+            if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
             float const s = cylinderSimilarity(A, i, B, j);
             if (s > 0) pairs.push_back({int(i), int(j), s});
         }
     }
     if (pairs.empty()) return 0;
-    std::stable_sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) { return p.sim > q.sim; });
+    // Most similar first; among equals, in the order the pairs were made.
+    std::sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) {
+        if (p.sim != q.sim) return p.sim > q.sim;
+        return p.a != q.a ? p.a < q.a : p.b < q.b;
+    });
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
@@ -106,15 +129,13 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     std::vector<float> rho(m * m, 0.0f);
     for (std::size_t t = 0; t < m; ++t)
         for (std::size_t k = t + 1; k < m; ++k) {
-            Minutia const& a1 = A.minutiae[std::size_t(top[t].a)];
-            Minutia const& a2 = A.minutiae[std::size_t(top[k].a)];
-            Minutia const& b1 = B.minutiae[std::size_t(top[t].b)];
-            Minutia const& b2 = B.minutiae[std::size_t(top[k].b)];
-            float const d1 = std::fabs(std::hypot(a2.x - a1.x, a2.y - a1.y) - std::hypot(b2.x - b1.x, b2.y - b1.y));
-            float const d2 = std::fabs(signedAngle(signedAngle(a1.theta - a2.theta) - signedAngle(b1.theta - b2.theta)));
-            float const ra = signedAngle(a1.theta - std::atan2(a2.y - a1.y, a2.x - a1.x));
-            float const rb = signedAngle(b1.theta - std::atan2(b2.y - b1.y, b2.x - b1.x));
-            float const d3 = std::fabs(signedAngle(ra - rb));
+            std::size_t const a1 = std::size_t(top[t].a), a2 = std::size_t(top[k].a);
+            std::size_t const b1 = std::size_t(top[t].b), b2 = std::size_t(top[k].b);
+            float const d1 = std::fabs(A.distance[a1 * na + a2] - B.distance[b1 * nb + b2]);
+            float const da = signedGap(A.minutiae[a1].theta - A.minutiae[a2].theta);
+            float const db = signedGap(B.minutiae[b1].theta - B.minutiae[b2].theta);
+            float const d2 = std::fabs(signedGap(da - db));
+            float const d3 = std::fabs(signedGap(A.radial[a1 * na + a2] - B.radial[b1 * nb + b2]));
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
@@ -146,8 +167,10 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
 // partner of similar direction nearby, one to one. Tolerance grows with the distance
-// from the seed, where skin distortion accumulates. The count is normalised by the
-// minutiae that fall into the other print's area, so partial overlap is not punished.
+// from the seed, where skin distortion accumulates. The pairs that B's density of
+// minutiae would give by chance are taken off, so dense templates of unrelated prints
+// gain nothing from their number. The count is normalised by the minutiae that fall
+// into the other print's area, so partial overlap is not punished.
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {
@@ -157,7 +180,10 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
     std::vector<Candidate> cand;
     std::vector<std::uint8_t> usedA(na), usedB(nb);
     double best = 0;
+    double const areaB = double(B.area.insideCells) * double(B.area.cell) * double(B.area.cell);
+    double const densityB = areaB > 0 ? double(nb) / areaB : 0;
     for (Pair const& seed : seeds) {
+        double expected = 0;
         Minutia const& a0 = A.minutiae[std::size_t(seed.a)];
         Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
         float const rot = b0.theta - a0.theta, c = std::cos(rot), s = std::sin(rot);
@@ -167,13 +193,21 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             Minutia const& p = A.minutiae[i];
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
-            if (B.area.contains(x, y)) ++overlapA;
             float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
-            for (std::size_t j = 0; j < nb; ++j) {
-                Minutia const& q = B.minutiae[j];
-                float const d = std::hypot(q.x - x, q.y - y);
-                if (d <= tol && angleDistance(p.theta + rot, q.theta) <= kPi / 6) cand.push_back({d, int(i), int(j)});
+            if (B.area.contains(x, y)) {
+                ++overlapA;
+                // Chance of an unrelated partner within the tolerance circle and the
+                // direction tolerance (a sixth of all directions).
+                expected += std::min(1.0, densityB * kPi * tol * tol / 6);
             }
+            float const turned = p.theta + rot;
+            B.grid.around(x, y, tol, [&](std::uint32_t j) {
+                Minutia const& q = B.minutiae[j];
+                float const dx = q.x - x, dy = q.y - y;
+                if (dx * dx + dy * dy > tol * tol) return;
+                if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) return;
+                cand.push_back({std::hypot(dx, dy), int(i), int(j)});
+            });
         }
         int overlapB = 0;
         for (std::size_t j = 0; j < nb; ++j) {
@@ -182,7 +216,11 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             float const y = a0.y - s * (q.x - b0.x) + c * (q.y - b0.y);
             if (A.area.contains(x, y)) ++overlapB;
         }
-        std::stable_sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) { return p.d < q.d; });
+        // Nearest first; among equals, by A then B index.
+        std::sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) {
+            if (p.d != q.d) return p.d < q.d;
+            return p.i != q.i ? p.i < q.i : p.j < q.j;
+        });
         std::fill(usedA.begin(), usedA.end(), 0);
         std::fill(usedB.begin(), usedB.end(), 0);
         int matched = 0;
@@ -191,7 +229,8 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             usedA[std::size_t(k.i)] = usedB[std::size_t(k.j)] = 1;
             ++matched;
         }
-        double const score = double(matched) * matched /
+        double const excess = std::max(0.0, matched - expected);
+        double const score = excess * excess /
                              (double(std::max(overlapA, kMinOverlap)) * double(std::max(overlapB, kMinOverlap)));
         best = std::max(best, std::min(1.0, score));
     }
@@ -215,7 +254,7 @@ double compareTemplates(Template const& a, Template const& b) {
     // of 0.32 to 0.35.
     constexpr double k = 0.2;
     double const blend = std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
-    return std::pow(blend, 0.82);
+    return std::pow(blend, 0.78);
 }
 
 }  // namespace dermalyn

@@ -1,5 +1,6 @@
 #include "dermalyn/angles.h"
 #include "dermalyn/pipeline.h"
+#include "dermalyn/template.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,16 +126,18 @@ float directionTo(int fromX, int fromY, int toX, int toY) {
 
 }  // namespace
 
-std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField const& field) {
-    BytePlane s = skeletonIn;
+std::vector<Minutia> extractMinutiae(RidgePart const& skeleton, int width, int height, RidgeField const& field) {
+    // Candidates live in the part's pixels; the field and the result in the image's.
+    BytePlane s = skeleton.ridges;
     pruneStaircases(s);
     int const w = s.width, h = s.height;
+    int const ox = skeleton.x0, oy = skeleton.y0;
     std::vector<Candidate> cand;
     std::vector<int> at(s.data.size(), -1);
 
     for (int y = 1; y + 1 < h; ++y)
         for (int x = 1; x + 1 < w; ++x) {
-            if (!s.at(x, y) || !field.inside(x, y)) continue;
+            if (!s.at(x, y) || !field.inside(x + ox, y + oy)) continue;
             int const cn = crossingNumber(neighbourMask(s, x, y));
             if (cn != 1 && cn != 3) continue;
             int const type = cn == 1 ? 0 : 1;
@@ -157,7 +160,7 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     for (std::size_t i = 0; i < cand.size(); ++i) {
         Candidate& c = cand[i];
         float fieldAngle, period;
-        field.sample(float(c.x), float(c.y), fieldAngle, period);
+        field.sample(float(c.x + ox), float(c.y + oy), fieldAngle, period);
         int const dirLen = int(std::lround(period));  // direction from about one period of ridge
         int const maxLen = int(std::lround(2.0f * period));
         auto starts = branchStarts(s, c.x, c.y);
@@ -214,13 +217,24 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
         c.theta = angleDistance(snapped, traced) < kPi / 4 ? snapped : traced;
     }
 
-    // Pairwise rules on the survivors.
+    // Pairwise rules on the survivors. They reach at most two ridge periods, so each
+    // candidate meets only those in the cells of a grid that wide around it, taken in
+    // index order as a scan over all of them would.
+    float maxPeriod = 1.0f;
+    for (float p : field.period) maxPeriod = std::max(maxPeriod, p);
+    int const reach = int(std::ceil(2.0f * maxPeriod)) + 1;
+    PointGrid grid;
+    grid.assign(cand.size(), float(reach), [&](std::size_t i) { return cand[i].x; }, [&](std::size_t i) { return cand[i].y; });
+    std::vector<std::uint32_t> near;
     for (std::size_t i = 0; i < cand.size(); ++i) {
         if (cand[i].removed) continue;
         float angle, period;
-        field.sample(float(cand[i].x), float(cand[i].y), angle, period);
+        field.sample(float(cand[i].x + ox), float(cand[i].y + oy), angle, period);
+        near.clear();
+        grid.around(float(cand[i].x), float(cand[i].y), float(reach), [&](std::uint32_t j) { near.push_back(j); });
+        std::sort(near.begin(), near.end());
         int close = 0;
-        for (std::size_t j = 0; j < cand.size(); ++j) {
+        for (std::uint32_t j : near) {
             if (j == i || cand[j].removed) continue;
             float const dx = float(cand[j].x - cand[i].x), dy = float(cand[j].y - cand[i].y);
             float const d = std::hypot(dx, dy);
@@ -246,11 +260,12 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
     float const margin = 2.0f * float(field.block);
     for (Candidate const& c : cand) {
         if (c.removed) continue;
-        bool nearEdge = c.x < margin || c.y < margin || c.x >= w - margin || c.y >= h - margin;
+        int const x = c.x + ox, y = c.y + oy;
+        bool nearEdge = x < margin || y < margin || x >= width - margin || y >= height - margin;
         for (int k = 0; k < 16 && !nearEdge; ++k) {
             float const a = float(k) * kPi / 8;
             for (float r : {margin * 0.5f, margin}) {
-                if (!field.inside(int(float(c.x) + r * std::cos(a)), int(float(c.y) + r * std::sin(a)))) {
+                if (!field.inside(int(float(x) + r * std::cos(a)), int(float(y) + r * std::sin(a)))) {
                     nearEdge = true;
                     break;
                 }
@@ -258,14 +273,32 @@ std::vector<Minutia> extractMinutiae(BytePlane const& skeletonIn, RidgeField con
         }
         if (nearEdge) continue;
         Minutia m;
-        m.x = float(c.x);
-        m.y = float(c.y);
+        m.x = float(x);
+        m.y = float(y);
         m.theta = c.theta;
         m.type = std::uint8_t(c.type);
-        m.quality = field.coherenceAt(float(c.x), float(c.y));
+        m.quality = field.coherenceAt(float(x), float(y));
         out.push_back(m);
     }
     return out;
+}
+
+void keepCentralMinutiae(std::vector<Minutia>& minutiae, std::size_t limit, float cx, float cy) {
+    if (minutiae.size() <= limit) return;
+    std::vector<std::size_t> order(minutiae.size());
+    std::vector<float> distance(minutiae.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        distance[i] = std::hypot(minutiae[i].x - cx, minutiae[i].y - cy);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance[a] < distance[b]; });
+    order.resize(limit);
+    // The kept ones stay in the order they were found.
+    std::sort(order.begin(), order.end());
+    std::vector<Minutia> kept;
+    kept.reserve(limit);
+    for (std::size_t i : order) kept.push_back(minutiae[i]);
+    minutiae.swap(kept);
 }
 
 }  // namespace dermalyn

@@ -5,37 +5,54 @@
 
 namespace dermalyn {
 
-void estimateOrientation(FloatPlane const& image, RidgeField& field) {
-    int const w = image.width, h = image.height, b = field.block;
+void estimateOrientation(FloatPlane const& smooth, RidgeField& field) {
+    int const w = smooth.width, h = smooth.height, b = field.block;
     int const cols = field.cols, rows = field.rows;
-    FloatPlane smooth = image;
-    gaussianBlur(smooth, 1.0f);
 
     // Gradient structure tensor summed per block: (gxx - gyy, 2 gxy, gxx + gyy).
     FloatPlane a(cols, rows), bb(cols, rows), c(cols, rows);
+    std::vector<float> gx(static_cast<std::size_t>(w)), gy(gx.size());
     for (int y = 0; y < h; ++y) {
         float const* up = smooth.row(std::max(0, y - 1));
         float const* mid = smooth.row(y);
         float const* dn = smooth.row(std::min(h - 1, y + 1));
+        // Sobel; the first and last columns repeat their neighbour outside the image.
+        auto sobel = [&](int x, int xl, int xr) {
+            gx[std::size_t(x)] = (up[xr] + 2 * mid[xr] + dn[xr]) - (up[xl] + 2 * mid[xl] + dn[xl]);
+            gy[std::size_t(x)] = (dn[xl] + 2 * dn[x] + dn[xr]) - (up[xl] + 2 * up[x] + up[xr]);
+        };
+        sobel(0, 0, std::min(w - 1, 1));
+        for (int x = 1; x + 1 < w; ++x) sobel(x, x - 1, x + 1);
+        if (w > 1) sobel(w - 1, w - 2, w - 1);
         float* ar = a.row(y / b);
         float* br = bb.row(y / b);
         float* cr = c.row(y / b);
-        for (int x = 0; x < w; ++x) {
-            int const xl = std::max(0, x - 1), xr = std::min(w - 1, x + 1);
-            // Sobel
-            float const gx = (up[xr] + 2 * mid[xr] + dn[xr]) - (up[xl] + 2 * mid[xl] + dn[xl]);
-            float const gy = (dn[xl] + 2 * dn[x] + dn[xr]) - (up[xl] + 2 * up[x] + up[xr]);
-            int const bx = x / b;
-            ar[bx] += gx * gx - gy * gy;
-            br[bx] += 2 * gx * gy;
-            cr[bx] += gx * gx + gy * gy;
-        }
+        for (int bx = 0; bx < cols; ++bx)
+            for (int x = bx * b; x < std::min(w, (bx + 1) * b); ++x) {
+                float const u = gx[std::size_t(x)], v = gy[std::size_t(x)];
+                ar[bx] += u * u - v * v;
+                br[bx] += 2 * u * v;
+                cr[bx] += u * u + v * v;
+            }
     }
+
+    // Over about five blocks a print keeps one ridge direction almost everywhere, while
+    // noise, blobs and crossings of several directions do not: the wide coherence tells
+    // ridge areas from textures that merely have contrast.
+    std::size_t const n = std::size_t(cols) * std::size_t(rows);
+    {
+        FloatPlane wa = a, wb = bb, wc = c;
+        gaussianBlur(wa, 2.0f);
+        gaussianBlur(wb, 2.0f);
+        gaussianBlur(wc, 2.0f);
+        field.wideCoherence.assign(n, 0.0f);
+        for (std::size_t i = 0; i < n; ++i)
+            field.wideCoherence[i] = wc.data[i] > 1e-6f ? std::min(1.0f, std::hypot(wa.data[i], wb.data[i]) / wc.data[i]) : 0.0f;
+    }
+
     gaussianBlur(a, 1.0f);
     gaussianBlur(bb, 1.0f);
     gaussianBlur(c, 1.0f);
-
-    std::size_t const n = std::size_t(cols) * std::size_t(rows);
     field.coherence.assign(n, 0.0f);
     FloatPlane vx(cols, rows), vy(cols, rows);
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,12 +80,10 @@ void estimateOrientation(FloatPlane const& image, RidgeField& field) {
     }
 }
 
-void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
-    int const w = image.width, h = image.height, b = field.block;
+void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field) {
+    int const w = smooth.width, h = smooth.height, b = field.block;
     int const cols = field.cols, rows = field.rows;
     std::size_t const n = std::size_t(cols) * std::size_t(rows);
-    FloatPlane smooth = image;
-    gaussianBlur(smooth, 1.0f);
 
     // Grey-level profile across the ridges in an oriented window (32 across, 16 along):
     // the mean distance between its maxima is the local ridge period.
@@ -84,15 +99,27 @@ void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
             float const theta = 0.5f * std::atan2(field.sin2[i], field.cos2[i]);
             float const tx = std::cos(theta), ty = std::sin(theta);  // along the ridge
             float const nx = -ty, ny = tx;                            // across
+            // Offsets along the ridge are the same for every sample position across it.
+            float alongX[along], alongY[along];
+            for (int v = 0; v < along; ++v) {
+                alongX[v] = (float(v - along / 2) + 0.5f) * tx;
+                alongY[v] = (float(v - along / 2) + 0.5f) * ty;
+            }
+            // Sampling reaches sqrt(16^2 + 8^2) < 18 pixels from the block centre.
+            bool const interior = cx >= 19 && cy >= 19 && cx + 19 < float(w) && cy + 19 < float(h);
             float sig[across];
             for (int k = 0; k < across; ++k) {
                 float const u = float(k) - across / 2 + 0.5f;
+                float const bx = cx + u * nx, by = cy + u * ny;
                 float s = 0;
-                for (int v = -along / 2; v < along / 2; ++v) {
-                    int const px = std::clamp(int(std::lround(cx + u * nx + (float(v) + 0.5f) * tx)), 0, w - 1);
-                    int const py = std::clamp(int(std::lround(cy + u * ny + (float(v) + 0.5f) * ty)), 0, h - 1);
-                    s += smooth.at(px, py);
-                }
+                // Nearest pixel; anything left of or above the image clamps to 0 either way.
+                if (interior)
+                    for (int v = 0; v < along; ++v)
+                        s += smooth.at(int(bx + alongX[v] + 0.5f), int(by + alongY[v] + 0.5f));
+                else
+                    for (int v = 0; v < along; ++v)
+                        s += smooth.at(std::clamp(int(bx + alongX[v] + 0.5f), 0, w - 1),
+                                       std::clamp(int(by + alongY[v] + 0.5f), 0, h - 1));
                 sig[k] = s / along;
             }
             float lo = sig[0], hi = sig[0];
@@ -121,6 +148,7 @@ void estimateRidgePeriod(FloatPlane const& image, RidgeField& field) {
     // Normalised smoothing fills blocks without a reliable profile from their neighbours.
     gaussianBlur(value, 2.0f);
     gaussianBlur(weight, 2.0f);
+    field.periodSupport = weight.data;
     field.period.assign(n, fallback);
     for (std::size_t i = 0; i < n; ++i)
         if (weight.data[i] > 0.05f)

@@ -28,29 +28,41 @@ void gaussianBlur(FloatPlane& p, float sigma) {
     int const w = p.width;
     int const h = p.height;
 
-    // Rows: pad each row once so the inner loop carries no bounds checks.
-    std::vector<float> line(std::size_t(std::max(w, h) + 2 * radius));
-    for (int y = 0; y < h; ++y) {
-        float* r = p.row(y);
-        for (int i = -radius; i < w + radius; ++i) line[std::size_t(i + radius)] = r[mirrorIndex(i, w)];
-        for (int x = 0; x < w; ++x) {
-            float const* src = line.data() + x;
-            float s = 0;
-            for (std::size_t j = 0; j < k.size(); ++j) s += k[j] * src[j];
-            r[x] = s;
+    // Rows are filtered into a ring of 2 * radius + 1 rows just ahead of the column pass,
+    // which then writes its result in place: no second plane. A mirrored row index
+    // always falls within the rows the ring holds.
+    int const slots = 2 * radius + 1;
+    std::vector<float> ring(std::size_t(slots) * std::size_t(w));
+    std::vector<float> line(std::size_t(w + 2 * radius)), sum(static_cast<std::size_t>(w));
+    auto slot = [&](int row) { return ring.data() + std::size_t(row % slots) * std::size_t(w); };
+    // Taps outermost, so the loops over x run in vector registers; every output still
+    // sums its taps in the same order.
+    auto filterRow = [&](int y) {
+        float const* r = p.row(y);
+        std::copy(r, r + w, line.begin() + radius);
+        for (int i = 1; i <= radius; ++i) {
+            line[std::size_t(radius - i)] = r[mirrorIndex(-i, w)];
+            line[std::size_t(radius + w - 1 + i)] = r[mirrorIndex(w - 1 + i, w)];
         }
-    }
-    // Columns: accumulate whole rows so memory is walked row by row.
-    FloatPlane out(w, h);
-    for (int y = 0; y < h; ++y) {
-        float* o = out.row(y);
-        for (int j = -radius; j <= radius; ++j) {
-            float const kj = k[std::size_t(j + radius)];
-            float const* src = p.row(mirrorIndex(y + j, h));
+        float* o = slot(y);
+        std::fill(o, o + w, 0.0f);
+        for (std::size_t j = 0; j < k.size(); ++j) {
+            float const kj = k[j];
+            float const* src = line.data() + j;
             for (int x = 0; x < w; ++x) o[x] += kj * src[x];
         }
+    };
+    int filtered = 0;
+    for (int y = 0; y < h; ++y) {
+        for (; filtered <= std::min(h - 1, y + radius); ++filtered) filterRow(filtered);
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (int j = -radius; j <= radius; ++j) {
+            float const kj = k[std::size_t(j + radius)];
+            float const* src = slot(mirrorIndex(y + j, h));
+            for (int x = 0; x < w; ++x) sum[std::size_t(x)] += kj * src[x];
+        }
+        std::copy(sum.begin(), sum.end(), p.row(y));
     }
-    p.data.swap(out.data);
 }
 
 void RidgeField::sample(float x, float y, float& angle, float& periodOut) const {
@@ -83,6 +95,29 @@ bool RidgeField::inside(int x, int y) const {
     int const r = y / block;
     if (c >= cols || r >= rows) return false;
     return foreground[index(c, r)] != 0;
+}
+
+RidgeField::Box RidgeField::foregroundBox() const {
+    Box b{cols, rows, -1, -1};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (foreground[index(c, r)]) {
+                b.c0 = std::min(b.c0, c);
+                b.c1 = std::max(b.c1, c);
+                b.r0 = std::min(b.r0, r);
+                b.r1 = std::max(b.r1, r);
+            }
+    return b;
+}
+
+void RidgeField::foregroundCentre(float& x, float& y) const {
+    double sumC = 0, sumR = 0, count = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (foreground[index(c, r)]) sumC += c, sumR += r, ++count;
+    double const c = count > 0 ? sumC / count : (cols - 1) / 2.0, r = count > 0 ? sumR / count : (rows - 1) / 2.0;
+    x = float((c + 0.5) * block);
+    y = float((r + 0.5) * block);
 }
 
 float RidgeField::coherenceAt(float x, float y) const {

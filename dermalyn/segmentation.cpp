@@ -9,6 +9,12 @@ namespace {
 
 using Grid = std::vector<std::uint8_t>;
 
+// Noise, plain, blurred or band-limited, stays below this on nine blocks in ten and
+// forms no solid area above it; prints lie above 0.5 on most of their area.
+constexpr float kMinWideCoherence = 0.3f;
+// Prints have a measured period on most blocks, blob textures on almost none.
+constexpr float kMinPeriodSupport = 0.2f;
+
 Grid dilate(Grid const& g, int cols, int rows) {
     Grid out(g.size(), 0);
     for (int r = 0; r < rows; ++r)
@@ -64,62 +70,14 @@ std::vector<int> label(Grid const& g, int cols, int rows, std::uint8_t value, st
     return lab;
 }
 
-}  // namespace
-
-bool segmentForeground(FloatPlane const& image, RidgeField& field) {
-    int const b = field.block;
-    int const w = image.width, h = image.height;
-    field.cols = (w + b - 1) / b;
-    field.rows = (h + b - 1) / b;
+// Closes gaps between ridge blocks, drops specks and small regions, fills holes; the
+// result becomes the field's foreground. False when no region is large enough.
+bool tidyForeground(Grid g, RidgeField& field) {
     int const cols = field.cols, rows = field.rows;
-    std::size_t const n = std::size_t(cols) * std::size_t(rows);
-
-    // Summed-area tables of grey and grey squared, for the spread in a window of
-    // two blocks around each block (one block alone is too noisy at ridge scale).
-    std::vector<double> s1(std::size_t(w + 1) * std::size_t(h + 1), 0.0), s2(s1.size(), 0.0);
-    for (int y = 0; y < h; ++y) {
-        double r1 = 0, r2 = 0;
-        float const* src = image.row(y);
-        for (int x = 0; x < w; ++x) {
-            r1 += src[x];
-            r2 += double(src[x]) * src[x];
-            std::size_t const i = std::size_t(y + 1) * std::size_t(w + 1) + std::size_t(x + 1);
-            s1[i] = s1[i - std::size_t(w + 1)] + r1;
-            s2[i] = s2[i - std::size_t(w + 1)] + r2;
-        }
-    }
-    std::vector<float> spread(n, 0.0f);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            int const x0 = std::max(0, c * b - b / 2), x1 = std::min(w, (c + 1) * b + b / 2);
-            int const y0 = std::max(0, r * b - b / 2), y1 = std::min(h, (r + 1) * b + b / 2);
-            auto sum = [&](std::vector<double> const& s) {
-                std::size_t const W = std::size_t(w + 1);
-                return s[std::size_t(y1) * W + std::size_t(x1)] - s[std::size_t(y0) * W + std::size_t(x1)] -
-                       s[std::size_t(y1) * W + std::size_t(x0)] + s[std::size_t(y0) * W + std::size_t(x0)];
-            };
-            double const area = double(x1 - x0) * double(y1 - y0);
-            double const mean = sum(s1) / area;
-            double const var = std::max(0.0, sum(s2) / area - mean * mean);
-            spread[field.index(c, r)] = float(std::sqrt(var));
-        }
-
-    // Threshold relative to the strongest ridge areas, with an absolute floor so a flat
-    // or noise-only image has no foreground.
-    std::vector<float> sorted = spread;
-    std::size_t const k = std::min(n - 1, std::size_t(double(n) * 0.95));
-    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(k), sorted.end());
-    float const strong = sorted[k];
-    float const threshold = std::max(6.0f, 0.25f * strong);
-
-    Grid g(n, 0);
-    for (std::size_t i = 0; i < n; ++i) g[i] = spread[i] > threshold ? 1 : 0;
-
-    // Close gaps between ridge blocks, then drop specks.
+    std::size_t const n = g.size();
     g = erode(dilate(g, cols, rows), cols, rows);
     g = dilate(erode(g, cols, rows), cols, rows);
 
-    // Keep the large regions, fill holes.
     std::vector<int> sizes;
     std::vector<std::uint8_t> border;
     std::vector<int> lab = label(g, cols, rows, 1, sizes, border);
@@ -136,9 +94,94 @@ bool segmentForeground(FloatPlane const& image, RidgeField& field) {
     lab = label(g, cols, rows, 0, sizes, border);
     for (std::size_t i = 0; i < n; ++i)
         if (lab[i] >= 0 && !border[std::size_t(lab[i])]) g[i] = 1;
-
     field.foreground = std::move(g);
     return true;
+}
+
+}  // namespace
+
+bool segmentForeground(GreyView const& image, RidgeField& field) {
+    int const b = field.block;
+    int const w = image.width, h = image.height;
+    int const cols = field.cols, rows = field.rows;
+    std::size_t const n = std::size_t(cols) * std::size_t(rows);
+
+    // Grey and grey squared summed on half blocks, for the spread in a window of two
+    // blocks around each block (one block alone is too noisy at ridge scale).
+    int const half = b / 2;
+    int const hc = (w + half - 1) / half, hr = (h + half - 1) / half;
+    std::vector<double> s1(std::size_t(hc) * std::size_t(hr), 0.0), s2(s1.size(), 0.0);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t const* src = image.row(y);
+        double* r1 = s1.data() + std::size_t(y / half) * std::size_t(hc);
+        double* r2 = s2.data() + std::size_t(y / half) * std::size_t(hc);
+        for (int cx = 0; cx < hc; ++cx) {
+            double a1 = 0, a2 = 0;
+            for (int x = cx * half; x < std::min(w, (cx + 1) * half); ++x) {
+                a1 += double(src[x]);
+                a2 += double(src[x]) * double(src[x]);
+            }
+            r1[cx] += a1;
+            r2[cx] += a2;
+        }
+    }
+    std::vector<float> spread(n, 0.0f);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            int const hx0 = std::max(0, 2 * c - 1), hx1 = std::min(hc, 2 * c + 3);
+            int const hy0 = std::max(0, 2 * r - 1), hy1 = std::min(hr, 2 * r + 3);
+            double sum1 = 0, sum2 = 0;
+            for (int yy = hy0; yy < hy1; ++yy)
+                for (int xx = hx0; xx < hx1; ++xx) {
+                    sum1 += s1[std::size_t(yy) * std::size_t(hc) + std::size_t(xx)];
+                    sum2 += s2[std::size_t(yy) * std::size_t(hc) + std::size_t(xx)];
+                }
+            double const area = double(std::min(w, hx1 * half) - hx0 * half) * double(std::min(h, hy1 * half) - hy0 * half);
+            double const mean = sum1 / area;
+            double const var = std::max(0.0, sum2 / area - mean * mean);
+            spread[field.index(c, r)] = float(std::sqrt(var));
+        }
+
+    // Threshold relative to the strongest ridge areas, with an absolute floor so a flat
+    // or noise-only image has no foreground.
+    std::vector<float> sorted = spread;
+    std::size_t const k = std::min(n - 1, std::size_t(double(n) * 0.95));
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(k), sorted.end());
+    float const strong = sorted[k];
+    float const threshold = std::max(6.0f, 0.25f * strong);
+
+    // Contrast alone is not ridge structure: noise has plenty. A ridge block also keeps
+    // one direction over its wide neighbourhood. Where it does not (fading or smudged
+    // skin), the minutiae found would be unreliable anyway.
+    Grid g(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        g[i] = spread[i] > threshold && field.wideCoherence[i] >= kMinWideCoherence ? 1 : 0;
+    return tidyForeground(std::move(g), field);
+}
+
+bool dropAperiodicBlocks(RidgeField& field) {
+    Grid g = field.foreground;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        if (field.periodSupport[i] < kMinPeriodSupport) g[i] = 0;
+    return tidyForeground(std::move(g), field);
+}
+
+void confineForeground(RidgeField& field, int maxSide) {
+    int const b = field.block, span = std::max(1, maxSide / b);
+    RidgeField::Box const box = field.foregroundBox();
+    if (box.empty() || (box.c1 - box.c0 < span && box.r1 - box.r0 < span)) return;
+    float cx, cy;
+    field.foregroundCentre(cx, cy);
+    // A window of span x span blocks around the centre of the area, inside the image.
+    auto window = [&](double centre, int n) {
+        int const first = std::clamp(int(std::lround(centre)) - span / 2, 0, std::max(0, n - span));
+        return std::make_pair(first, std::min(n, first + span));
+    };
+    auto const [wc0, wc1] = window(cx / float(b) - 0.5, field.cols);
+    auto const [wr0, wr1] = window(cy / float(b) - 0.5, field.rows);
+    for (int r = 0; r < field.rows; ++r)
+        for (int c = 0; c < field.cols; ++c)
+            if (c < wc0 || c >= wc1 || r < wr0 || r >= wr1) field.foreground[field.index(c, r)] = 0;
 }
 
 }  // namespace dermalyn

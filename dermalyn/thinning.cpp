@@ -40,9 +40,10 @@ void thinRidges(BytePlane& ridges) {
     for (int x = 0; x < w; ++x) ridges.at(x, 0) = ridges.at(x, h - 1) = 0;
     for (int y = 0; y < h; ++y) ridges.at(0, y) = ridges.at(w - 1, y) = 0;
 
-    std::vector<std::size_t> candidates, doomed;
+    // Sides are at most a few thousand pixels: 32-bit indices halve the lists.
+    std::vector<std::uint32_t> candidates, doomed;
     for (std::size_t i = 0; i < ridges.data.size(); ++i)
-        if (ridges.data[i]) candidates.push_back(i);
+        if (ridges.data[i]) candidates.push_back(std::uint32_t(i));
     std::ptrdiff_t off[8];
     for (int k = 0; k < 8; ++k) off[k] = std::ptrdiff_t(kDy[k]) * w + kDx[k];
 
@@ -52,18 +53,18 @@ void thinRidges(BytePlane& ridges) {
         changed = false;
         for (int pass = 0; pass < 2; ++pass) {
             doomed.clear();
-            for (std::size_t i : candidates) {
+            for (std::uint32_t i : candidates) {
                 if (!d[i]) continue;
                 int m = 0;
                 for (int k = 0; k < 8; ++k) m |= (d[std::ptrdiff_t(i) + off[k]] ? 1 : 0) << k;
                 if (table[std::size_t(pass)][std::size_t(m)]) doomed.push_back(i);
             }
-            for (std::size_t i : doomed) d[i] = 0;
+            for (std::uint32_t i : doomed) d[i] = 0;
             changed = changed || !doomed.empty();
         }
         // Only surviving pixels can be deleted later.
         std::size_t keep = 0;
-        for (std::size_t i : candidates)
+        for (std::uint32_t i : candidates)
             if (d[i]) candidates[keep++] = i;
         candidates.resize(keep);
     }

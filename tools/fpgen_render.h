@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -64,19 +65,59 @@ inline std::vector<float> growRidges(Finger const& f) {
     }
     std::vector<float> v(std::size_t(n) * std::size_t(n)), next(v.size());
     for (float& p : v) p = u(rng) > 0.97 ? float(u(rng)) : 0.0f;
+    // Edge-replicated copy, so the filter reads without clamping.
+    int const pn = n + 2 * r;
+    std::vector<float> padded(std::size_t(pn) * std::size_t(pn));
+    typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
     for (int it = 0; it < f.iterations; ++it) {
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                float const* k = bank.data() + std::size_t(bin[std::size_t(y) * std::size_t(n) + std::size_t(x)]) * side2 * side2;
+        for (int y = -r; y < n + r; ++y) {
+            float const* src = v.data() + std::size_t(std::clamp(y, 0, n - 1)) * std::size_t(n);
+            float* dst = padded.data() + std::size_t(y + r) * std::size_t(pn);
+            for (int x = -r; x < n + r; ++x) dst[x + r] = src[std::clamp(x, 0, n - 1)];
+        }
+        for (int y = 0; y < n; ++y) {
+            std::uint8_t const* bins = bin.data() + std::size_t(y) * std::size_t(n);
+            float* out = next.data() + std::size_t(y) * std::size_t(n);
+            auto window = [&](int x, int j) { return padded.data() + std::size_t(y + j) * std::size_t(pn) + std::size_t(x); };
+            auto kernel = [&](int x) { return bank.data() + std::size_t(bins[x]) * side2 * side2; };
+            auto plain = [&](int x) {
+                float const* k = kernel(x);
                 float s = 0;
-                for (int j = -r; j <= r; ++j) {
-                    int const yy = std::clamp(y + j, 0, n - 1);
-                    float const* row = v.data() + std::size_t(yy) * std::size_t(n);
-                    float const* kr = k + std::size_t(j + r) * side2;
-                    for (int i = -r; i <= r; ++i) s += kr[i + r] * row[std::clamp(x + i, 0, n - 1)];
+                for (int j = 0; j < side2; ++j)
+                    for (int i = 0; i < side2; ++i) s += k[j * side2 + i] * window(x, j)[i];
+                out[x] = std::clamp(2.0f * s, -1.0f, 1.0f);
+            };
+            int x = 0;
+            // Eight neighbours at once in two vector sums, each lane with its own kernel
+            // (mostly one for all eight) and adding its taps in the order of the plain sum.
+            for (; x + 8 <= n; x += 8) {
+                float const* k[8];
+                for (int l = 0; l < 8; ++l) k[l] = kernel(x + l);
+                bool const shared = std::all_of(k + 1, k + 8, [&](float const* q) { return q == k[0]; });
+                Lanes lo{}, hi{};
+                for (int j = 0; j < side2; ++j) {
+                    float const* row = window(x, j);
+                    for (int i = 0; i < side2; ++i) {
+                        int const t = j * side2 + i;
+                        Lanes a, b;
+                        std::memcpy(&a, row + i, sizeof a);
+                        std::memcpy(&b, row + i + 4, sizeof b);
+                        if (shared) {
+                            lo += k[0][t] * a;
+                            hi += k[0][t] * b;
+                        } else {
+                            lo += Lanes{k[0][t], k[1][t], k[2][t], k[3][t]} * a;
+                            hi += Lanes{k[4][t], k[5][t], k[6][t], k[7][t]} * b;
+                        }
+                    }
                 }
-                next[std::size_t(y) * std::size_t(n) + std::size_t(x)] = std::clamp(2.0f * s, -1.0f, 1.0f);
+                for (int l = 0; l < 4; ++l) {
+                    out[x + l] = std::clamp(2.0f * lo[l], -1.0f, 1.0f);
+                    out[x + 4 + l] = std::clamp(2.0f * hi[l], -1.0f, 1.0f);
+                }
             }
+            for (; x < n; ++x) plain(x);
+        }
         v.swap(next);
     }
     return v;

@@ -1,8 +1,10 @@
 #include "operators/linear/gabor.h"
 
 #include <cmath>
+#include <limits>
 
 #include "operators/linear/kernels/gabor_kernels.h"
+#include "operators/linear/kernels/padded_plane.h"
 
 namespace quorvex {
 
@@ -12,11 +14,22 @@ double gaborFrequence(ImagingOperatorDefault& op) {
     return f->value;
 }
 
-int isotropicGaborRadius(double f) {
-    constexpr double kMaxRadius = 256;
+namespace {
+
+int checkedGaborRadius(double f, double largest) {
     double const radius = gaborRadius(f);
-    if (!(radius >= 0) || radius > kMaxRadius) throw ImagingOperator::ParameterError;
+    if (!(radius >= 0) || radius > largest) throw ImagingOperator::ParameterError;
     return static_cast<int>(radius);
+}
+
+}  // namespace
+
+int isotropicGaborRadius(double f) { return checkedGaborRadius(f, 256); }
+
+int separableGaborRadius(double f) {
+    int const radius = checkedGaborRadius(f, std::numeric_limits<int>::max() / 2);
+    if (!paddedSizeFits(1, 1, radius, radius)) throw ImagingOperator::ParameterError;
+    return radius;
 }
 
 void keepOnlyFrequence(ImagingOperatorDefault& gabor) {

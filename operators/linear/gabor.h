@@ -13,6 +13,10 @@ double gaborFrequence(ImagingOperatorDefault& op);
 // alone would take seconds.
 int isotropicGaborRadius(double f);
 
+// The same radius for the separable isotropic filter, whose cost grows only linearly with it:
+// ParameterError only when not even a one-pixel plane padded by it fits the image model.
+int separableGaborRadius(double f);
+
 // Strips a Gabor filter that serves only as a kernel source down to "frequence" and its image ports,
 // which a host can still set through the choice object.
 void keepOnlyFrequence(ImagingOperatorDefault& gabor);

@@ -20,6 +20,7 @@ void OperatorGaborSeparable::execute() {
     auto* out = outputAs<Image<unsigned char>>("output image");
     if (out == nullptr) throw OutputError;
     ImageChannel<unsigned char> const* source = in->channel(0);
+    if (source == nullptr) throw 0;  // an empty plane slot: the image model's plane error
     int const width = source->width, height = source->height;
     if (width <= 0 || height <= 0) throw 1;
 

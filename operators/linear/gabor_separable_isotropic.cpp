@@ -64,7 +64,7 @@ void OperatorGaborSeparableIsotropic<T, K>::execute() {
     auto* out = outputAs<Image<T>>("output image");
     if (out == nullptr) throw OutputError;
 
-    int const radius = isotropicGaborRadius(f);
+    int const radius = separableGaborRadius(f);
     GaborTaps const taps = separableGaborTaps(radius, f);
     QuantizedTaps const gauss = quantizedTaps(taps.gauss);
     QuantizedTaps const gabor = quantizedTaps(taps.gabor);

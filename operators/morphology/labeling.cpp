@@ -31,13 +31,14 @@ void OperatorLabeling<T>::execute() {
     auto* labels = outputAs<PixelGroupVector>("labels");
     if (out == nullptr || labels == nullptr) throw OutputError;
 
-    ImageChannel<T> const* plane = in->channel(0);
     int const width = in->width(), height = in->height();
     WString const inputName = in->name();
     groups_ = std::make_unique<PixelGroupVector>();
     objectColour_.value = colour->value;
 
+    // Made before the plane is read: an input without planes has no size, which is the size error.
     Image<T> visualization(1, width, height, T(0));
+    ImageChannel<T> const* plane = in->channel(0);
     std::vector<T> zeros;
     findPixelGroups(planePixels(plane, width, height, zeros), width, height, width, objectColour_.value, *groups_);
     drawPixelGroups(*groups_, visualization.channels[0]->data, width, height, width);

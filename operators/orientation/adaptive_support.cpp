@@ -66,6 +66,7 @@ namespace {
 
 std::vector<unsigned char> mapPlane(Image<unsigned char> const& map, int width, int height) {
     ImageChannel<unsigned char> const* plane = map.channel(0);
+    if (plane == nullptr) throw 0;  // an empty plane slot: the image model's plane error
     if (map.width() != width || map.height() != height) throw ImagingOperator::ParameterError;
     std::vector<unsigned char> zeros;
     unsigned char const* pixels = planePixels(plane, width, height, zeros);

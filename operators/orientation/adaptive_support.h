@@ -90,7 +90,7 @@ SteeredImages readSteeredImages(ImagingOperatorDefault& op, bool withCoherence);
 
 // Channel 0 of the orientation and coherence maps, copied so that the output may share a map's
 // object, and the choice that reads them (its levelOf is the caller's). int 0 when a map has no
-// plane, ParameterError when it is not of the input's size.
+// plane (or an empty slot for it), ParameterError when it is not of the input's size.
 struct SteeringMaps {
     std::vector<unsigned char> orientation;
     std::vector<unsigned char> coherence;

@@ -60,7 +60,8 @@ typename OperatorDDSF<T>::Run OperatorDDSF<T>::readPorts(bool withCoherence) {
     int const width = run.input->width(), height = run.input->height();
     for (Image<T> const* map : {run.orientation, run.coherence}) {
         if (map == nullptr) continue;
-        map->channel(0);  // a map without a plane: the image model's int 0
+        // A map without a plane, or with an empty plane slot: the image model's int 0.
+        if (map->channel(0) == nullptr) throw 0;
         if (map->width() != width || map->height() != height) throw ParameterError;
     }
     if (run.input->numChannels() > 0 && !paddedSizeFits(width, height, run.side, run.side)) throw ParameterError;

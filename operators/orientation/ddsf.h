@@ -43,7 +43,7 @@ protected:
 
     // A missing or mistyped parameter, or a negative kernel size: ParameterError; then a missing input
     // (the coherence image only when asked for): InputError; then a missing output: OutputError.
-    // A map without a plane throws the image model's int 0; a map of another size than the input, or a
+    // A map without a plane (or with an empty slot for it) throws the image model's int 0; a map of another size than the input, or a
     // padded plane too large for the image model: ParameterError.
     Run readPorts(bool withCoherence);
 

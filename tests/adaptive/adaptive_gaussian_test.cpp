@@ -242,6 +242,11 @@ TEST(AdaptiveGaussian, RefusesUnusableParametersAndMaps) {
         EXPECT_EQ(thrownCode([&] { run(*op, in, smaller); }), ImagingOperator::ParameterError);
         Maps noPlanes{Byte(), Byte(1, 6, 5, 200)};
         EXPECT_THROW(run(*op, in, noPlanes), int);
+        // So is a map whose plane slot a host left empty.
+        Maps holed{Byte(1, 6, 5, 3), Byte(1, 6, 5, 200)};
+        delete holed.orientation.channels[0];
+        holed.orientation.channels[0] = nullptr;
+        EXPECT_THROW(run(*op, in, holed), int);
         if (op->input("coherence image")) {
             Maps wider{Byte(1, 6, 5, 3), Byte(1, 7, 5, 200)};
             EXPECT_EQ(thrownCode([&] { run(*op, in, wider); }), ImagingOperator::ParameterError);

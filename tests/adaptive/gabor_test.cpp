@@ -136,7 +136,7 @@ TEST(GaborFilters, UnusableFrequenceIsAParameterError) {
         {"Gabor Separable IC", 0, true},     {"Gabor Separable IC", -1, true},
         {"Gabor Separable IC", nan, true},   {"Gabor Separable IC", inf, true},
         {"Gabor Separable IC", 7, true},     {"Gabor Separable IC", 1e-300, true},
-        {"Gabor Separable IC", 0.05, false},
+        {"Gabor Separable IC", 0.05, false},  {"Gabor Separable IC", 0.01, false},  // a period of 300 pixels
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.frequence));
@@ -184,7 +184,11 @@ TEST(GaborSeparableIC, MatchesTheReferenceAndMapsUniformImagesTo127) {
         double frequence;
         int iterations, width, height;
     };
-    for (Case const& c : std::vector<Case>{{0.125, 1, 37, 30}, {0.2, 2, 19, 26}, {0.3, 3, 12, 5}, {0.125, 0, 6, 6}}) {
+    std::vector<Case> const cases = {
+        {0.125, 1, 37, 30}, {0.2, 2, 19, 26}, {0.3, 3, 12, 5}, {0.125, 0, 6, 6},
+        {0.01, 1, 7, 5},  // a border of 300 pixels around a tiny image
+    };
+    for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.frequence) + " x" + std::to_string(c.iterations));
         auto op = create("Gabor Separable IC");
         setReal(*op, "frequence", c.frequence);
@@ -235,6 +239,14 @@ TEST(GaborSeparable, StretchesPlaneZeroInsideItsFrame) {
     op->setInput("input image", &empty);
     op->setOutput("output image", &out);
     EXPECT_THROW(op->execute(), int);
+    // A plane slot a host left empty is the image model's plane error, not a crash.
+    Byte holed(1, 50, 50, 3);
+    delete holed.channels[0];
+    holed.channels[0] = nullptr;
+    op->setInput("input image", &holed);
+    EXPECT_EQ(runCode(*op), 100);
+    op->setInput("input image", nullptr);
+    op->setOutput("output image", nullptr);
 }
 
 TEST(GaussFilterVisualizer, DrawsTheGaussianKernelInPlanesOneAndTwo) {

@@ -497,6 +497,17 @@ TEST(Directional, MissingPortsAndUnusableValuesThrowBeforeAnyWork) {
         unbind(*op);
         im.orientation = keep;
         EXPECT_EQ(im.output.name().toUtf8(), "out");
+
+        // An empty plane slot in a map is that error too, even beside an input without planes and a
+        // kernel size that no table could hold.
+        Images empty{Bytes(), filled(8, 6, 1), filled(8, 6, 200), filled(2, 2, 7, "out")};
+        delete empty.orientation.channels[0];
+        empty.orientation.channels[0] = nullptr;
+        setInt(*op, "kernel size", INT_MAX);
+        bind(*op, empty);
+        EXPECT_EQ(runCode(*op), 100);
+        unbind(*op);
+        EXPECT_EQ(empty.output.name().toUtf8(), "out");
     }
 }
 

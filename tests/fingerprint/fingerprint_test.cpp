@@ -1,9 +1,18 @@
 #include "dermalyn/fingerprint.h"
+#include "dermalyn/pipeline.h"
+#include "dermalyn/template.h"
 #include "tools/fpgen_render.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -244,5 +253,265 @@ TEST_P(MinutiaAngle, TurnsCounterClockwiseOnScreen) {
 INSTANTIATE_TEST_SUITE_P(Turns, MinutiaAngle,
                          ::testing::Combine(::testing::Values(0.0, 30.0, 90.0, 135.0, 200.0, 315.0),
                                             ::testing::Bool()));
+
+// Images without ridge structure that a careless user might feed.
+enum class Texture { UniformNoise, BlurredNoise, BlobNoise, FlatGrey, Stripes, Checkerboard };
+
+// Separable Gaussian blur with clamped borders, then stretched to the full grey range.
+std::vector<unsigned char> blurredNoise(int w, int h, unsigned seed, double sigma) {
+    std::mt19937 rng(seed);
+    std::vector<double> v(std::size_t(w) * std::size_t(h)), t(v.size());
+    for (double& p : v) p = double(rng() & 255);
+    int const r = int(std::ceil(3 * sigma));
+    std::vector<double> k(std::size_t(2 * r + 1));
+    for (int i = -r; i <= r; ++i) k[std::size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    auto pass = [&](std::vector<double> const& in, std::vector<double>& out, int dx, int dy) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0, n = 0;
+                for (int i = -r; i <= r; ++i) {
+                    double const g = k[std::size_t(i + r)];
+                    int const xx = std::clamp(x + i * dx, 0, w - 1), yy = std::clamp(y + i * dy, 0, h - 1);
+                    s += g * in[std::size_t(yy * w + xx)], n += g;
+                }
+                out[std::size_t(y * w + x)] = s / n;
+            }
+    };
+    pass(v, t, 1, 0);
+    pass(t, v, 0, 1);
+    auto const [lo, hi] = std::minmax_element(v.begin(), v.end());
+    std::vector<unsigned char> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out[i] = (unsigned char)std::lround((v[i] - *lo) / (*hi - *lo) * 255);
+    return out;
+}
+
+// Two different images of one kind (seed 1 and 2): other noise, another grey, another
+// stripe direction, another checker size.
+Gray texture(Texture kind, int size, unsigned seed) {
+    Gray g{std::vector<unsigned char>(std::size_t(size) * std::size_t(size)), size, size};
+    std::mt19937 rng(seed);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            unsigned char& p = g.pixels[std::size_t(y * size + x)];
+            double const a = seed * 0.7;
+            switch (kind) {
+                case Texture::UniformNoise: p = (unsigned char)(rng() & 255); break;
+                case Texture::FlatGrey: p = (unsigned char)(90 + 40 * seed); break;
+                case Texture::Stripes:  // period 9, like ridges at 500 dpi
+                    p = (unsigned char)(128 + 100 * std::cos(2 * M_PI * (x * std::cos(a) + y * std::sin(a)) / 9));
+                    break;
+                case Texture::Checkerboard: {
+                    int const cell = 3 + int(seed) * 2;
+                    p = ((x / cell + y / cell) & 1) ? 220 : 30;
+                    break;
+                }
+                default: break;
+            }
+        }
+    if (kind == Texture::BlurredNoise) g.pixels = blurredNoise(size, size, seed, 2.0);
+    if (kind == Texture::BlobNoise) g.pixels = blurredNoise(size, size, seed, 6.0);
+    return g;
+}
+
+struct TextureCase {
+    char const* what;
+    Texture kind;
+    int size;
+};
+
+class TexturesAreNoPrints : public ::testing::TestWithParam<TextureCase> {};
+
+TEST_P(TexturesAreNoPrints, HaveNoFeaturesAndMatchNothing) {
+    TextureCase const& c = GetParam();
+    Gray a = texture(c.kind, c.size, 1), b = texture(c.kind, c.size, 2);
+    Fingerprint fa, fb;
+    EXPECT_FALSE(fa.calculateFeatures(a.pixels.data(), a.width, a.height, kWhole));
+    EXPECT_FALSE(fb.calculateFeatures(b.pixels.data(), b.width, b.height, kWhole));
+    EXPECT_EQ(fa.numMinutiae(), 0);
+    EXPECT_EQ(fb.numMinutiae(), 0);
+    EXPECT_EQ(fa.similarity(fb), 0.0);
+    fa.setMatchingThreshold(0);
+    EXPECT_FALSE(fa == fb);
+
+    Gray print = impression(1);
+    Fingerprint real(print.pixels.data(), print.width, print.height, kWhole);
+    ASSERT_GT(real.numMinutiae(), 0);
+    EXPECT_EQ(real.similarity(fa), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TexturesAreNoPrints,
+    ::testing::Values(TextureCase{"UniformNoise160", Texture::UniformNoise, 160},
+                      TextureCase{"UniformNoise400", Texture::UniformNoise, 400},
+                      TextureCase{"BlurredNoise160", Texture::BlurredNoise, 160},
+                      TextureCase{"BlurredNoise400", Texture::BlurredNoise, 400},
+                      TextureCase{"BlobNoise400", Texture::BlobNoise, 400},
+                      TextureCase{"FlatGrey400", Texture::FlatGrey, 400},
+                      TextureCase{"Stripes160", Texture::Stripes, 160},
+                      TextureCase{"Stripes400", Texture::Stripes, 400},
+                      TextureCase{"Checkerboard160", Texture::Checkerboard, 160},
+                      TextureCase{"Checkerboard400", Texture::Checkerboard, 400}),
+    [](auto const& info) { return info.param.what; });
+
+// Unrelated templates of n random minutiae in one 256 x 256 area: the denser they are,
+// the more pairs agree by chance, which the score must not reward.
+dermalyn::Template randomTemplate(int n, unsigned seed) {
+    dermalyn::Template t;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(0, 1);
+    for (int i = 0; i < n; ++i) {
+        dermalyn::Minutia m;
+        m.x = 16 + 224 * u(rng);
+        m.y = 16 + 224 * u(rng);
+        m.theta = 2 * float(M_PI) * u(rng) * 0.999f;
+        m.type = std::uint8_t(rng() & 1);
+        t.minutiae.push_back(m);
+    }
+    t.area.cols = t.area.rows = 32;
+    t.area.cell = 8;
+    t.area.inside.assign(32 * 32, 1);
+    dermalyn::buildDescriptors(t);
+    return t;
+}
+
+TEST(FingerprintMatcher, UnrelatedScoresDoNotGrowWithTheNumberOfMinutiae) {
+    std::vector<double> mean;
+    for (int n : {16, 32, 64, Fingerprint::kMaxMinutiae}) {
+        double sum = 0, highest = 0;
+        for (unsigned s = 0; s < 6; ++s) {
+            dermalyn::Template const a = randomTemplate(n, 2 * s + 1), b = randomTemplate(n, 2 * s + 2);
+            double const score = dermalyn::compareTemplates(a, b);
+            EXPECT_EQ(score, dermalyn::compareTemplates(b, a));
+            sum += score, highest = std::max(highest, score);
+        }
+        EXPECT_LT(highest, 0.2) << n << " minutiae";
+        mean.push_back(sum / 6);
+    }
+    for (std::size_t i = 1; i < mean.size(); ++i) EXPECT_LT(mean[i], mean.front() + 0.02) << mean[i];
+}
+
+TEST(Fingerprint, KeepsAtMostTheBoundedNumberOfMinutiae) {
+    // Vertical ridges of period 10, every other one cut by gaps of 25 pixels every 50:
+    // about 150 endings.
+    constexpr int n = 320;
+    std::vector<unsigned char> pixels(std::size_t(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double c = std::cos(2 * M_PI * x / 10.0);
+            int const ridge = int(std::floor(x / 10.0 + 0.5));
+            bool const cut = ridge % 2 == 0 && (y + ridge / 2 * 25) % 50 < 25;
+            if (cut && c > 0) c = -1;
+            pixels[std::size_t(y * n + x)] = (unsigned char)(128 - 80 * c);
+        }
+    Fingerprint f(pixels.data(), n, n, kWhole);
+    EXPECT_EQ(f.numMinutiae(), Fingerprint::kMaxMinutiae);
+    Fingerprint again(pixels.data(), n, n, kWhole);
+    EXPECT_EQ(minutiaeOf(f), minutiaeOf(again));
+    EXPECT_EQ(f.similarity(again), 1.0);
+}
+
+TEST(FingerprintKernels, KeepsTheMinutiaeNearestToTheCentreInTheirOrder) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(0, 400);
+    std::vector<dermalyn::Minutia> all(60);
+    for (dermalyn::Minutia& m : all) m.x = std::round(u(rng)), m.y = std::round(u(rng));
+    for (std::size_t limit : {std::size_t(1), std::size_t(25), std::size_t(60), std::size_t(80)}) {
+        float const cx = 150, cy = 220;
+        std::vector<dermalyn::Minutia> kept = all;
+        dermalyn::keepCentralMinutiae(kept, limit, cx, cy);
+        // Plainly: the limit-th smallest distance bounds the kept ones.
+        std::vector<float> d;
+        for (dermalyn::Minutia const& m : all) d.push_back(std::hypot(m.x - cx, m.y - cy));
+        std::vector<float> sorted = d;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t const n = std::min(limit, all.size());
+        ASSERT_EQ(kept.size(), n);
+        std::size_t next = 0;
+        for (dermalyn::Minutia const& m : kept) {
+            while (next < all.size() && (all[next].x != m.x || all[next].y != m.y)) ++next;
+            ASSERT_LT(next, all.size()) << "not in the original order";
+            EXPECT_LE(d[next], sorted[n - 1]);
+            ++next;
+        }
+    }
+}
+
+// The same print in a canvas as wide as allowed and one pixel wider, analysed in a
+// window around the print: only the declared width differs.
+TEST(Fingerprint, RefusesImagesAboveTheSizeLimitBeforeReadingThem) {
+    Gray g = impression(1);
+    Fingerprint alone(g.pixels.data(), g.width, g.height, kWhole);
+    ASSERT_GT(alone.numMinutiae(), 0);
+    int const ox = 3000;
+    image_window const around{ox, 0, ox + g.width, g.height};
+    for (int width : {Fingerprint::kMaxImageSide, Fingerprint::kMaxImageSide + 1}) {
+        std::vector<unsigned char> canvas(std::size_t(width) * std::size_t(g.height), 240);
+        for (int y = 0; y < g.height; ++y)
+            std::copy_n(g.pixels.data() + std::size_t(y * g.width), g.width, canvas.data() + std::size_t(y) * width + ox);
+        Fingerprint f;
+        bool const ok = f.calculateFeatures(canvas.data(), width, g.height, around);
+        if (width <= Fingerprint::kMaxImageSide) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(f.numMinutiae(), alone.numMinutiae());
+            EXPECT_EQ(f.similarity(alone), 1.0);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(f.numMinutiae(), 0);
+        }
+    }
+    // Declared sizes far beyond the pixels given: refused without a read (the sanitizers
+    // would report one) and without allocating for them.
+    unsigned char pixel = 128;
+    for (auto [w, h] : {std::pair{20000, 20000}, std::pair{Fingerprint::kMaxImageSide + 1, 64},
+                        std::pair{64, Fingerprint::kMaxImageSide + 1}, std::pair{1 << 30, 1 << 30}}) {
+        Fingerprint f;
+        EXPECT_FALSE(f.calculateFeatures(&pixel, w, h, kWhole)) << w << " x " << h;
+        std::vector<unsigned char> out(16, 7);
+        EXPECT_FALSE(f.reconImage(out.data(), 4, 4));
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Address-space limits and the sanitizers' shadow memory do not mix; elsewhere the
+// extraction runs in a child whose address space ends a little above what it uses.
+std::size_t addressSpaceInUse() {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Exit status 0 when the extraction under the limit ends with no features and no
+// exception, 1 when it finds features.
+int extractWithAddressSpaceLimit(std::vector<unsigned char>& pixels, int side, std::size_t headroom) {
+    std::size_t const limit = addressSpaceInUse() + headroom;
+    rlimit const r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) return 2;
+    Fingerprint f;
+    bool const ok = f.calculateFeatures(pixels.data(), side, side, kWhole);
+    return ok && f.numMinutiae() > 0 ? 1 : f.numMinutiae() == 0 ? 0 : 3;
+}
+
+TEST(FingerprintDeathTest, RunningOutOfMemoryGivesNoFeaturesInsteadOfAnException) {
+    // The largest image allowed, tiled with a print, wants some hundred megabytes: the
+    // limits end it at its first allocation and at later ones; with room to spare it
+    // finds features.
+    constexpr int n = Fingerprint::kMaxImageSide;
+    Gray const g = impression(1);
+    std::vector<unsigned char> pixels(std::size_t(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            pixels[std::size_t(y) * n + std::size_t(x)] = g.pixels[std::size_t((y % g.height) * g.width + x % g.width)];
+    EXPECT_EXIT(std::exit(extractWithAddressSpaceLimit(pixels, n, std::size_t(8) << 20)), ::testing::ExitedWithCode(0), "");
+    // Where exactly the later limits strike depends on the extraction's memory profile;
+    // either outcome is fine as long as the call returns.
+    auto returned = [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1); };
+    for (std::size_t headroom : {std::size_t(70) << 20, std::size_t(160) << 20})
+        EXPECT_EXIT(std::exit(extractWithAddressSpaceLimit(pixels, n, headroom)), returned, "") << (headroom >> 20) << " MB";
+    EXPECT_EXIT(std::exit(extractWithAddressSpaceLimit(pixels, n, std::size_t(2) << 30)), ::testing::ExitedWithCode(1), "");
+}
+#endif
 
 }  // namespace

@@ -80,8 +80,9 @@ TEST_F(RealPrints, MeetTheVerificationTargets) {
                     100 * fptest::falseMatchRate(impostor, t), 100 * fptest::falseMatchRate(firstImpostor, t),
                     100 * fptest::falseNonMatchRate(genuine, t));
 
-    EXPECT_LE(r.eer, 0.10);
-    EXPECT_LE(r.fmr100, 0.25);
+    // Guards the figures reached (EER 2.8%, FMR100 5.0%) with the bound of 5% for both.
+    EXPECT_LE(r.eer, 0.05 + 1e-9);
+    EXPECT_LE(r.fmr100, 0.05 + 1e-9);
     EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.01);
     EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.01);
     // The default threshold of a new template is a working one.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imagemodel/test_support.h"
 #include "operators/morphology/pixel_group.h"
 #include "shape/fixtures.h"
 #include "support/host.h"
@@ -235,6 +236,12 @@ TEST(Labeling, RefusesMissingOrUnfitPorts) {
     op->setOutput("output image", nullptr);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::OutputError);
     op->setOutput("output image", &out);
+    // Without a plane the image has no size: the visualization of that size is the image model's size
+    // error.
+    Bytes noPlane;
+    op->setInput("input image", &noPlane);
+    EXPECT_EQ(thrownInt([&] { op->execute(); }), 1);
+    op->setInput("input image", &in);
     op->setParameter("object color", nullptr);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError);
     EXPECT_EQ(pixels(out), std::vector<unsigned char>(4, 9));

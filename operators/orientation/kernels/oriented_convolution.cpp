@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "imagemodel/cpu_dispatch.h"
 
@@ -106,13 +107,17 @@ void forEachChosenPixel(int width, int height, PixelKernelChoice const& choice, 
     }
 }
 
+// Weight picks the layout: 16-bit weights (the narrow one) or ints.
 template <typename Acc, typename Weight>
 void denseRowsPlain(unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride,
-                    int width, int height, PixelKernelChoice const& choice, KernelBank const& bank, int offset,
-                    Weight const* (KernelBank::*weightsOf)(KernelBank::Entry const&) const) {
+                    int width, int height, PixelKernelChoice const& choice, KernelBank const& bank, int offset) {
     forEachChosenPixel(width, height, choice, [&](int x, int y, int e) {
         KernelBank::Entry const& k = bank.entry(e);
-        Weight const* w = (bank.*weightsOf)(k);
+        Weight const* w;
+        if constexpr (std::is_same_v<Weight, std::int16_t>)
+            w = bank.narrowWeights(k);
+        else
+            w = bank.wideWeights(k);
         int const pitch = bank.pitch(k);
         unsigned char const* p = src + (y - k.height / 2) * srcStride + (x - k.width / 2);
         Acc sum = 0;
@@ -184,8 +189,7 @@ void sparseRowsPlain(unsigned char const* src, std::ptrdiff_t srcStride, unsigne
 void convolveOriented(unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst, std::ptrdiff_t dstStride,
                       int width, int height, PixelKernelChoice const& choice, KernelBank const& bank, int offset) {
     if (!bank.narrow()) {
-        denseRowsPlain<std::int64_t, int>(src, srcStride, dst, dstStride, width, height, choice, bank, offset,
-                                          &KernelBank::wideWeights);
+        denseRowsPlain<std::int64_t, int>(src, srcStride, dst, dstStride, width, height, choice, bank, offset);
         return;
     }
 #ifdef QV_HAVE_AVX2_ORIENTED
@@ -194,8 +198,7 @@ void convolveOriented(unsigned char const* src, std::ptrdiff_t srcStride, unsign
         return;
     }
 #endif
-    denseRowsPlain<std::int32_t, std::int16_t>(src, srcStride, dst, dstStride, width, height, choice, bank, offset,
-                                               &KernelBank::narrowWeights);
+    denseRowsPlain<std::int32_t, std::int16_t>(src, srcStride, dst, dstStride, width, height, choice, bank, offset);
 }
 
 void convolveOrientedSparse(unsigned char const* src, std::ptrdiff_t srcStride, unsigned char* dst,
