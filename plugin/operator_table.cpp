@@ -37,6 +37,8 @@
 #include "operators/orientation/background_segmentation.h"
 #include "operators/orientation/ddbf.h"
 #include "operators/orientation/ddsf.h"
+#include "operators/orientation/diffusion_adaptive.h"
+#include "operators/orientation/diffusion_fast.h"
 #include "operators/orientation/gabor_analyser.h"
 #include "operators/orientation/gauss_adaptive.h"
 #include "operators/orientation/gauss_adaptive2.h"
@@ -89,6 +91,8 @@ void ImagingOperatorDB::registerOperators() {
     add<OperatorAdaptiveFrequenceEqualizer2<unsigned char>>();
     add<OperatorGaborScaleSpaceAdaptive<unsigned char>>();
     add<OperatorLoGICScaleSpaceAdaptive<unsigned char>>();
+    add<OperatorDiffusionAdaptive<unsigned char>>();
+    add<OperatorDiffusionFast<unsigned char>>();
     add<OperatorDDSF<unsigned char>>();
     add<OperatorDDBF<unsigned char>>();
     add<OperatorGaussAdaptive2<unsigned char>>();
