@@ -124,6 +124,25 @@ std::string sizeText(Size s) { return std::to_string(s.w) + "x" + std::to_string
 
 }  // namespace
 
+TEST(CatalogueCoverage, TheCatalogueIsExactlyTheCoveredEntriesInOrder) {
+    std::vector<std::string> covered;
+    for (Covered const& c : kCoverage) covered.push_back(c.name);
+    EXPECT_EQ(catalogueNames(), covered);
+}
+
+// With the first offered choice wherever nothing is chosen, every entry runs from its defaults on an
+// ordinary image.
+TEST(CatalogueCoverage, EveryEntryRunsFromItsDefaults) {
+    std::vector<unsigned char> const grey = noise(64, 64, 3);
+    for (Covered const& c : kCoverage) {
+        auto op = create(c.name);
+        ASSERT_NE(op, nullptr) << c.name;
+        Bound bound;
+        bindAll(*op, bound, grey, 64, 64);
+        EXPECT_EQ(runCode(*op), 0) << c.name;
+    }
+}
+
 TEST(CatalogueCoverage, EveryEntryIsCoveredWithThePixelTypeItReads) {
     for (std::string const& name : catalogueNames()) {
         Covered const* c = coverage(name);
