@@ -99,6 +99,23 @@ private:
     std::vector<Binding> bound_;
 };
 
+// Marks a composite's run while it lasts. A chosen sub-operator that leads back to the composite
+// (two composites that choose each other) would enter the run again and recurse without end; that
+// second entry throws ParameterError instead, before it touches the run under way.
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool& running) : running_(running) {
+        if (running_) throw ImagingOperator::ParameterError;
+        running_ = true;
+    }
+    ReentryGuard(ReentryGuard const&) = delete;
+    ReentryGuard& operator=(ReentryGuard const&) = delete;
+    ~ReentryGuard() { running_ = false; }
+
+private:
+    bool& running_;
+};
+
 }  // namespace quorvex
 
 namespace quorvex {

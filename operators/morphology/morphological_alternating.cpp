@@ -30,6 +30,7 @@ ImagingBoxOperator<T>* OperatorMorphologicalAlternating<T>::chosen(WString const
 
 template <typename T>
 void OperatorMorphologicalAlternating<T>::execute() {
+    ReentryGuard const once(running_);
     this->startWatch();
     auto* stepUp = this->template parameterAs<IntValue>("step up");
     if (stepUp == nullptr) throw ImagingOperator::ParameterError;

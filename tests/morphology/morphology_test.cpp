@@ -552,3 +552,27 @@ TEST(MorphologicalAlternating, ChoicesKeepTheirOwnValuesAfterEachRun) {
     op->setOutput("output image", nullptr);
     EXPECT_EQ(pixels(runOnce(*erosion, in)), morphtest::erosion(x, w, h, 3, 5));
 }
+
+// Two alternating operators that choose each other: a run that leads back to itself is refused
+// instead of recursing without end, and both keep their own objects.
+TEST(MorphologicalAlternating, RefusesChoicesThatLeadBackToItself) {
+    auto a = create("Morphological Alternating Operator");
+    auto b = create("Morphological Alternating Operator");
+    choose(*a, "second operator", "Dilation");
+    choose(*b, "second operator", "Erosion");
+    a->setParameter("first operator", b.get());
+    b->setParameter("first operator", a.get());
+    Object* const ownWidth = b->parameter(WString("box width"))->object();
+    Byte in = plane<unsigned char>(5, 4, morphtest::randomBytes(20, 3)), out = plane<unsigned char>(1, 1, {42});
+    a->setInput("input image", &in);
+    a->setOutput("output image", &out);
+    EXPECT_EQ(thrownCode([&] { a->execute(); }), ImagingOperator::ParameterError);
+    EXPECT_EQ(pixels(out), Bytes{42});
+    EXPECT_EQ(b->parameter(WString("box width"))->object(), ownWidth);
+    EXPECT_EQ(b->input(WString("input image"))->object(), nullptr);
+    // Once the loop is broken, both run.
+    choose(*b, "first operator", "Erosion");
+    EXPECT_EQ(thrownCode([&] { a->execute(); }), -1);
+    a->setInput("input image", nullptr);
+    a->setOutput("output image", nullptr);
+}
