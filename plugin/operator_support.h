@@ -51,14 +51,20 @@ void writeResult(Image<T>& out, bool aliasesInput, int planes, int width, int he
 }
 
 // Binds ports of a sub-operator and unbinds every one of them when it goes out of scope,
-// also on an exception, so that no operator keeps a pointer to an object that dies.
+// also on an exception, so that no operator keeps a pointer to an object that dies. A sub-operator
+// that outlives the run (a member the host can reach and run itself) is given back, instead, the
+// objects its ports held before.
 class PortBindings {
 public:
-    explicit PortBindings(ImagingOperator& op) : op_(op) {}
+    enum class Afterwards { Unbound, Restored };
+
+    explicit PortBindings(ImagingOperator& op, Afterwards afterwards = Afterwards::Unbound)
+        : op_(op), restore_(afterwards == Afterwards::Restored) {}
     PortBindings(PortBindings const&) = delete;
     PortBindings& operator=(PortBindings const&) = delete;
     ~PortBindings() {
-        for (auto const& [cls, key] : bound_) set(cls, key, nullptr);
+        // Latest first, so that a key bound twice gets back what it held before the first binding.
+        for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) set(it->cls, it->key, it->before);
     }
 
     void input(WString const& key, Object* object) { bind(ClassInput, key, object); }
@@ -66,9 +72,21 @@ public:
     void parameter(WString const& key, Object* object) { bind(ClassParameter, key, object); }
 
 private:
+    struct Binding {
+        int cls;
+        WString key;
+        Object* before;
+    };
+
     void bind(int cls, WString const& key, Object* object) {
-        bound_.emplace_back(cls, key);
+        bound_.push_back({cls, key, restore_ ? held(cls, key) : nullptr});
         set(cls, key, object);
+    }
+    Object* held(int cls, WString const& key) {
+        OperatorProperty* p = cls == ClassInput    ? op_.input(key)
+                              : cls == ClassOutput ? op_.output(key)
+                                                   : op_.parameter(key);
+        return p ? p->object() : nullptr;
     }
     void set(int cls, WString const& key, Object* object) {
         if (cls == ClassInput) op_.setInput(key, object);
@@ -77,7 +95,25 @@ private:
     }
 
     ImagingOperator& op_;
-    std::vector<std::pair<int, WString>> bound_;
+    bool restore_;
+    std::vector<Binding> bound_;
+};
+
+// Marks a composite's run while it lasts. A chosen sub-operator that leads back to the composite
+// (two composites that choose each other) would enter the run again and recurse without end; that
+// second entry throws ParameterError instead, before it touches the run under way.
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool& running) : running_(running) {
+        if (running_) throw ImagingOperator::ParameterError;
+        running_ = true;
+    }
+    ReentryGuard(ReentryGuard const&) = delete;
+    ReentryGuard& operator=(ReentryGuard const&) = delete;
+    ~ReentryGuard() { running_ = false; }
+
+private:
+    bool& running_;
 };
 
 }  // namespace quorvex

@@ -63,9 +63,11 @@ inline BoxObjects boxObjectsOf(ImagingOperatorDefault& op) {
 }
 
 // Runs a box operator from `in` into `out` (which may be `in`) with the given window and iterations,
-// bound by key as a host binds them; all five ports are unbound again afterwards, also on an exception.
-inline void runBoxOperator(ImagingOperator& op, BoxObjects const& box, Object* in, Object* out) {
-    PortBindings bind(op);
+// bound by key as a host binds them; all five ports are unbound again afterwards, also on an exception,
+// or given back what they held before where `afterwards` says so.
+inline void runBoxOperator(ImagingOperator& op, BoxObjects const& box, Object* in, Object* out,
+                           PortBindings::Afterwards afterwards = PortBindings::Afterwards::Unbound) {
+    PortBindings bind(op, afterwards);
     bind.parameter("box width", box.width);
     bind.parameter("box height", box.height);
     bind.parameter("iterations", box.iterations);

@@ -30,6 +30,7 @@ ImagingBoxOperator<T>* OperatorMorphologicalAlternating<T>::chosen(WString const
 
 template <typename T>
 void OperatorMorphologicalAlternating<T>::execute() {
+    ReentryGuard const once(running_);
     this->startWatch();
     auto* stepUp = this->template parameterAs<IntValue>("step up");
     if (stepUp == nullptr) throw ImagingOperator::ParameterError;
@@ -56,9 +57,10 @@ void OperatorMorphologicalAlternating<T>::execute() {
         IntValue w(static_cast<int>(ports.boxWidth->value + grown)),
             h(static_cast<int>(ports.boxHeight->value + grown));
         IntValue wider(static_cast<int>(w.value + step)), higher(static_cast<int>(h.value + step));
-        runBoxOperator(*first, {&w, &h, &one}, &result, &result);
+        // The choices outlive the run and the host may run them itself: they get their own objects back.
+        runBoxOperator(*first, {&w, &h, &one}, &result, &result, PortBindings::Afterwards::Restored);
         if (!hasGeometry(result, planes, width, height)) throw ImagingOperator::ParameterError;
-        runBoxOperator(*second, {&wider, &higher, &one}, &result, &result);
+        runBoxOperator(*second, {&wider, &higher, &one}, &result, &result, PortBindings::Afterwards::Restored);
         if (!hasGeometry(result, planes, width, height)) throw ImagingOperator::ParameterError;
     }
     *ports.output = std::move(result);

@@ -35,6 +35,7 @@ private:
     OperatorOpening<T> opening_;
     OperatorClosing<T> closing_;
     std::vector<Object*> choices_;
+    bool running_ = false;
 };
 
 extern template class OperatorMorphologicalAlternating<unsigned char>;

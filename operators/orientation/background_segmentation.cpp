@@ -68,6 +68,7 @@ void OperatorBackgroundSegmentation<T>::setDefaultValues() {
 
 template <typename T>
 void OperatorBackgroundSegmentation<T>::execute() {
+    ReentryGuard const once(running_);
     startWatch();
     auto* mask = parameterAs<IntValue>("morphological mask");
     auto* useMedian = parameterAs<IntValue>("use median");

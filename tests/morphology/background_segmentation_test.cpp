@@ -263,7 +263,8 @@ TEST(BackgroundSegmentation, RefusesMissingOrUnusablePorts) {
     }
 }
 
-// The smoothing stages keep no pointer to a run's images, neither after it nor after a failure.
+// The smoothing stages keep no pointer to a run's images, neither after it nor after a failure, and
+// keep their own window objects.
 TEST(BackgroundSegmentation, SmoothingStagesAreUnboundAfterEachRun) {
     auto op = create("Background Segmentation");
     ImagingOperatorDefault* low = member(*op, "low-pass operator");
@@ -277,6 +278,9 @@ TEST(BackgroundSegmentation, SmoothingStagesAreUnboundAfterEachRun) {
     runOnce(*op, in);
     expectUnbound(*low, "after a run");
     expectUnbound(*post, "after a run");
+    // Reached as choices, the members run from their own windows.
+    EXPECT_EQ(pixels(runOnce(*low, in)), pixels(stage("Average", in, {{"box width", 7}, {"box height", 7}})));
+    EXPECT_EQ(pixels(runOnce(*post, in)), pixels(stage("Average", in, {{"box width", 21}, {"box height", 21}})));
 
     auto failing = create("Average");
     setInt(*failing, "box width", 0);
@@ -289,4 +293,20 @@ TEST(BackgroundSegmentation, SmoothingStagesAreUnboundAfterEachRun) {
     expectUnbound(*failing, "after a failure");
     op->setInput("input image", nullptr);
     op->setOutput("output image", nullptr);
+}
+
+// Two segmentations that smooth with each other: the run that leads back to the first is refused
+// instead of recursing without end.
+TEST(BackgroundSegmentation, RefusesSmoothingThatLeadsBackToItself) {
+    auto a = create("Background Segmentation");
+    auto b = create("Background Segmentation");
+    a->setParameter("low-pass operator", b.get());
+    b->setParameter("post-smoothing operator", a.get());
+    Byte in = ridgePrint(24, 20), out = plane<unsigned char>(1, 1, {42}, "out");
+    a->setInput("input image", &in);
+    a->setOutput("output image", &out);
+    EXPECT_EQ(thrownCode([&] { a->execute(); }), ImagingOperator::ParameterError);
+    EXPECT_EQ(out.name().toUtf8(), "out");
+    a->setInput("input image", nullptr);
+    a->setOutput("output image", nullptr);
 }

@@ -489,11 +489,9 @@ TEST(MorphologicalAlternating, ChoicesMustBeBoxOperatorsOtherThanItself) {
     setInt(*op, "box height", 3);
     setInt(*op, "step up", 0);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), -1);
-    // The run left the average's ports unbound; the host gives it values of its own again.
-    IntValue three(3), one(1);
-    average->setParameter("box width", &three);
-    average->setParameter("box height", &three);
-    average->setParameter("iterations", &one);
+    // The average runs from its own values again: the same 3 x 3 window, set by the host.
+    setInt(*average, "box width", 3);
+    setInt(*average, "box height", 3);
     Byte averaged;
     average->setInput("input image", &in);
     average->setOutput("output image", &averaged);
@@ -505,13 +503,20 @@ TEST(MorphologicalAlternating, ChoicesMustBeBoxOperatorsOtherThanItself) {
     op->setOutput("output image", nullptr);
 }
 
-// No member keeps a pointer to the images and values of a run, neither after it nor after a failure.
-TEST(MorphologicalAlternating, MembersAreUnboundAfterEachRun) {
+// A chosen operator gets back the parameter objects it held before a run, after the run and after a
+// failure, and keeps no pointer to the run's images: reached by the host afterwards, it runs from its
+// own values.
+TEST(MorphologicalAlternating, ChoicesKeepTheirOwnValuesAfterEachRun) {
     auto op = create("Morphological Alternating Operator");
-    auto const expectUnbound = [](ImagingOperator& member, char const* when) {
+    char const* const keys[] = {"box width", "box height", "iterations"};
+    auto const objectsOf = [&](ImagingOperator& member) {
+        std::vector<Object*> objects;
+        for (char const* key : keys) objects.push_back(member.parameter(WString(key))->object());
+        return objects;
+    };
+    auto const expectOwn = [&](ImagingOperator& member, std::vector<Object*> const& own, char const* when) {
         std::string const name = member.displayName().toUtf8();
-        for (char const* key : {"box width", "box height", "iterations"})
-            EXPECT_EQ(member.parameter(WString(key))->object(), nullptr) << name << " " << key << " " << when;
+        EXPECT_EQ(objectsOf(member), own) << name << " " << when;
         EXPECT_EQ(member.input(WString("input image"))->object(), nullptr) << name << " " << when;
         EXPECT_EQ(member.output(WString("output image"))->object(), nullptr) << name << " " << when;
     };
@@ -519,23 +524,55 @@ TEST(MorphologicalAlternating, MembersAreUnboundAfterEachRun) {
     auto* opening = dynamic_cast<ImagingOperator*>(choose(*op, "second operator", "Opening"));
     ASSERT_NE(erosion, nullptr);
     ASSERT_NE(opening, nullptr);
-    Byte in = plane<unsigned char>(6, 5, morphtest::randomBytes(30, 8)), out;
+    setInt(*erosion, "box width", 3);
+    setInt(*erosion, "box height", 5);
+    std::vector<Object*> const ownErosion = objectsOf(*erosion), ownOpening = objectsOf(*opening);
+    int const w = 9, h = 8;
+    Bytes const x = morphtest::randomBytes(w * h, 8);
+    Byte in = plane<unsigned char>(w, h, x), out;
     op->setInput("input image", &in);
     op->setOutput("output image", &out);
     setInt(*op, "iterations", 2);
     setInt(*op, "box width", 2);
     op->execute();
-    expectUnbound(*erosion, "after a run");
-    expectUnbound(*opening, "after a run");
+    expectOwn(*erosion, ownErosion, "after a run");
+    expectOwn(*opening, ownOpening, "after a run");
+    EXPECT_EQ(pixels(runOnce(*erosion, in)), morphtest::erosion(x, w, h, 3, 5));
 
     // The second choice fails on its window (an average of a window beyond any plane).
     auto average = create("Average");
+    std::vector<Object*> const ownAverage = objectsOf(*average);
     op->setParameter("second operator", average.get());
     setInt(*op, "step up", 1 << 30);
     setInt(*op, "iterations", 1);
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError);
-    expectUnbound(*erosion, "after a failure");
-    expectUnbound(*average, "after a failure");
+    expectOwn(*erosion, ownErosion, "after a failure");
+    expectOwn(*average, ownAverage, "after a failure");
     op->setInput("input image", nullptr);
     op->setOutput("output image", nullptr);
+    EXPECT_EQ(pixels(runOnce(*erosion, in)), morphtest::erosion(x, w, h, 3, 5));
+}
+
+// Two alternating operators that choose each other: a run that leads back to itself is refused
+// instead of recursing without end, and both keep their own objects.
+TEST(MorphologicalAlternating, RefusesChoicesThatLeadBackToItself) {
+    auto a = create("Morphological Alternating Operator");
+    auto b = create("Morphological Alternating Operator");
+    choose(*a, "second operator", "Dilation");
+    choose(*b, "second operator", "Erosion");
+    a->setParameter("first operator", b.get());
+    b->setParameter("first operator", a.get());
+    Object* const ownWidth = b->parameter(WString("box width"))->object();
+    Byte in = plane<unsigned char>(5, 4, morphtest::randomBytes(20, 3)), out = plane<unsigned char>(1, 1, {42});
+    a->setInput("input image", &in);
+    a->setOutput("output image", &out);
+    EXPECT_EQ(thrownCode([&] { a->execute(); }), ImagingOperator::ParameterError);
+    EXPECT_EQ(pixels(out), Bytes{42});
+    EXPECT_EQ(b->parameter(WString("box width"))->object(), ownWidth);
+    EXPECT_EQ(b->input(WString("input image"))->object(), nullptr);
+    // Once the loop is broken, both run.
+    choose(*b, "first operator", "Erosion");
+    EXPECT_EQ(thrownCode([&] { a->execute(); }), -1);
+    a->setInput("input image", nullptr);
+    a->setOutput("output image", nullptr);
 }
