@@ -94,6 +94,13 @@ void DiffusionPipeline::selectStages(Stages const& stages) {
 }
 
 void DiffusionPipeline::execute() {
+    // A stage (or a sub-operator of one) that leads back to this pipeline would run it without end.
+    if (running_) throw ParameterError;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
     startWatch();
     auto* cutoff = parameterAs<RealValue>("background cutoff");
     auto* minimalSpeed = parameterAs<RealValue>("minimal speed");
