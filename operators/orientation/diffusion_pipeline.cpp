@@ -137,6 +137,8 @@ void DiffusionPipeline::execute() {
     // The run's temporaries: W (work, the input's name and pixels), B (mask), O, C and S (smooth).
     // The outputs are assigned only at the end, so an output may share the input's object.
     Bytes work(*input), mask, orient, coherence, smooth;
+    // The mask stands for the host's background image: a stage that names nothing leaves it that name.
+    mask.setName(backgroundOut->name());
     OperatorDyadicSimple<unsigned char> dyadic(nullptr);
     MinFunctor<unsigned char> minimum;
     PortBindings dyadicFunctor(dyadic);
