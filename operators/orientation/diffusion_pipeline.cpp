@@ -183,6 +183,9 @@ void DiffusionPipeline::execute() {
         runStage(*equalizer, {{"input image", &smooth}, {"orientation image", &orient}, {"coherence image", &coherence}},
                  {{"output image", &smooth}});
         requireGeometry(smooth, planes, width, height);
+        // The stages were given these images to read; the pass reads them again.
+        requireGeometry(work, planes, width, height);
+        requireGeometry(coherence, 1, width, height);
 
         CoherenceTally tally;
         for (int p = 0; p < settledPlanes; ++p) {

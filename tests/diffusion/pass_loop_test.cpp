@@ -539,6 +539,25 @@ TEST(DiffusionLoop, StageResultsOfAnotherShapeAreParameterErrors) {
              replace(s, "equalizer", steered, {"output image"},
                      [&](ScriptedStage& st) { st.out("output image") = filled(1, 4, 3, 1); });
          }, ImagingOperator::ParameterError},
+        // Stages that change the images they read: the pass reads them again.
+        {"smoothing empties the coherence map it reads", [&](Scripted& s) {
+             replace(s, "smoothing operator", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("coherence image") = Bytes();
+             });
+         }, ImagingOperator::ParameterError},
+        {"equalizer narrows the coherence map it reads", [&](Scripted& s) {
+             replace(s, "equalizer", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("coherence image") = filled(1, 1, 1, 100);
+             });
+         }, ImagingOperator::ParameterError},
+        {"smoothing empties the image it smooths", [&](Scripted& s) {
+             replace(s, "smoothing operator", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("input image") = Bytes();
+             });
+         }, ImagingOperator::ParameterError},
         {"binarization wider", [&](Scripted& s) {
              setInt(*s.op, "final binarization", 1);
              replace(s, "binarization operator", {"input image", "orientation image"}, {"output image"},
