@@ -21,6 +21,10 @@ if "$build/tools/diffusion_demo" --formats | grep -qw png; then ext=png; fi
 if [ $# -ge 1 ]; then
   input=$1
   out=${2:-$build/samples}
+  # docs/ holds the pictures of the synthetic print only; a sample print's result never goes there.
+  case "$(realpath -m "$out")/" in
+    "$(realpath -m docs)"/*) echo "not writing $input's result into docs/: choose another directory" >&2; exit 1 ;;
+  esac
   name=$(basename "$input" .bmp)
   mkdir -p "$out"
   "$build/tools/diffusion_demo" "$input" "$out/${name}_after.$ext" "$out/${name}_mask.$ext"

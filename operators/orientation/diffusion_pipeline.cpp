@@ -94,6 +94,13 @@ void DiffusionPipeline::selectStages(Stages const& stages) {
 }
 
 void DiffusionPipeline::execute() {
+    // A stage (or a sub-operator of one) that leads back to this pipeline would run it without end.
+    if (running_) throw ParameterError;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
     startWatch();
     auto* cutoff = parameterAs<RealValue>("background cutoff");
     auto* minimalSpeed = parameterAs<RealValue>("minimal speed");
@@ -130,6 +137,8 @@ void DiffusionPipeline::execute() {
     // The run's temporaries: W (work, the input's name and pixels), B (mask), O, C and S (smooth).
     // The outputs are assigned only at the end, so an output may share the input's object.
     Bytes work(*input), mask, orient, coherence, smooth;
+    // The mask stands for the host's background image: a stage that names nothing leaves it that name.
+    mask.setName(backgroundOut->name());
     OperatorDyadicSimple<unsigned char> dyadic(nullptr);
     MinFunctor<unsigned char> minimum;
     PortBindings dyadicFunctor(dyadic);
@@ -174,6 +183,9 @@ void DiffusionPipeline::execute() {
         runStage(*equalizer, {{"input image", &smooth}, {"orientation image", &orient}, {"coherence image", &coherence}},
                  {{"output image", &smooth}});
         requireGeometry(smooth, planes, width, height);
+        // The stages were given these images to read; the pass reads them again.
+        requireGeometry(work, planes, width, height);
+        requireGeometry(coherence, 1, width, height);
 
         CoherenceTally tally;
         for (int p = 0; p < settledPlanes; ++p) {

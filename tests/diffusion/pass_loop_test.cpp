@@ -135,6 +135,24 @@ TEST(DiffusionLoop, MaskIsTheBackgroundThresholdedAtTheLowBitsOfCutoffTimesItsMa
         }
 }
 
+// A background stage that fills its output without naming it leaves the name of the image the host
+// bound there, so the mask is named after that image.
+TEST(DiffusionLoop, MaskOfAStageThatNamesNothingCarriesTheHostsName) {
+    for (char const* name : kPipelines) {
+        SCOPED_TRACE(name);
+        Scripted s(name, filled(1, 4, 1, 100, "in"));
+        ScriptedStage unnamed({"input image"}, {"output image"}, [](ScriptedStage& st) {
+            Bytes const& in = st.in("input image");
+            st.out("output image").create(1, in.width(), in.height(), 255);  // keeps the image's name
+        });
+        s.op->setParameter("background segmentation", &unnamed);
+        s.backgroundOut.setName("bg");
+        ASSERT_EQ(runCode(*s.op), 0);
+        EXPECT_EQ(pixels(s.backgroundOut), std::vector<unsigned char>(4, 255));
+        EXPECT_EQ(s.backgroundOut.name().toUtf8(), "Threshold Functor@bg");
+    }
+}
+
 // The background stage sees the pre-filtered, auto-contrasted input.
 TEST(DiffusionLoop, BackgroundStageSeesTheStretchedPreFilterResult) {
     for (char const* name : kPipelines) {
@@ -520,6 +538,25 @@ TEST(DiffusionLoop, StageResultsOfAnotherShapeAreParameterErrors) {
         {"equalizer lower", [&](Scripted& s) {
              replace(s, "equalizer", steered, {"output image"},
                      [&](ScriptedStage& st) { st.out("output image") = filled(1, 4, 3, 1); });
+         }, ImagingOperator::ParameterError},
+        // Stages that change the images they read: the pass reads them again.
+        {"smoothing empties the coherence map it reads", [&](Scripted& s) {
+             replace(s, "smoothing operator", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("coherence image") = Bytes();
+             });
+         }, ImagingOperator::ParameterError},
+        {"equalizer narrows the coherence map it reads", [&](Scripted& s) {
+             replace(s, "equalizer", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("coherence image") = filled(1, 1, 1, 100);
+             });
+         }, ImagingOperator::ParameterError},
+        {"smoothing empties the image it smooths", [&](Scripted& s) {
+             replace(s, "smoothing operator", steered, {"output image"}, [&](ScriptedStage& st) {
+                 st.out("output image") = st.in("input image");
+                 st.in("input image") = Bytes();
+             });
          }, ImagingOperator::ParameterError},
         {"binarization wider", [&](Scripted& s) {
              setInt(*s.op, "final binarization", 1);
