@@ -20,8 +20,8 @@ template <typename T>
 }
 
 // The row work of the sweeps below in plain loops. The horizontal results of a row ("lines") are kept
-// in a form of the row type's choosing: here the values themselves; a vector build may keep another
-// form that its arithmetic prefers, converting with toLine and storeLine.
+// in a form of the row type's choosing, converted with toLine and storeLine: here the values
+// themselves; the byte rows keep their complements, which their arithmetic prefers.
 template <typename T>
 struct PlainBinomialRows {
     static T toLine(T value) { return value; }
