@@ -31,17 +31,24 @@ protected:
     // ParameterError when the input padded by rx columns and ry rows would not fit a plane.
     void checkPaddedSize(Image<T> const& input, int rx, int ry);
 
-    // Checks the padded size, runs filter(padded, target) on every plane (see filterPlanes) and names
-    // the output after the input. The stop-watch starts before the planes are filtered unless the
-    // caller started it already, and stops once the output is named.
-    template <typename Filter>
-    void runFilter(BoxPorts const& ports, int rx, int ry, bool startWatchHere, Filter&& filter) {
+    // Checks the padded size, runs planes(input, output), which fills the output, and names the output
+    // after the input. The stop-watch starts before the planes are filtered unless the caller started
+    // it already, and stops once the output is named.
+    template <typename Planes>
+    void runPlanes(BoxPorts const& ports, int rx, int ry, bool startWatchHere, Planes&& planes) {
         checkPaddedSize(*ports.input, rx, ry);
         WString const inputName = ports.input->name();
         if (startWatchHere) this->startWatch();
-        filterPlanes(*ports.input, *ports.output, rx, ry, filter);
+        planes(*ports.input, *ports.output);
         setOutputName(ports.output, createOutputPrefix(nullptr), inputName);
         this->stopWatch();
+    }
+
+    // runPlanes with filter(padded, target) on every plane (see filterPlanes).
+    template <typename Filter>
+    void runFilter(BoxPorts const& ports, int rx, int ry, bool startWatchHere, Filter&& filter) {
+        runPlanes(ports, rx, ry, startWatchHere,
+                  [&](Image<T> const& in, Image<T>& out) { filterPlanes(in, out, rx, ry, filter); });
     }
 
     // The box mean of "Average" and the integer averages. Both sum exactly, so a division in double

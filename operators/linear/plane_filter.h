@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "imagemodel/image.h"
 #include "operators/linear/kernels/padded_plane.h"
@@ -23,6 +25,21 @@ void filterPlanes(Image<T> const& in, Image<T>& out, int rx, int ry, Filter&& fi
             PaddedPlane<T> padded(usable ? source->data : nullptr, width, height, width, rx, ry);
             filter(padded, *result.channels[static_cast<std::size_t>(c)]);
         }
+    });
+}
+
+// Runs filter(source, target) on every plane of `in` into `out` (which may be `in`, the target then
+// being the source plane itself), for filters that imply the mirror border at the plane's edges
+// instead of reading a padded copy. source holds the plane's pixels, rows without gaps; a plane without
+// storage reads as zeros.
+template <typename T, typename Filter>
+void filterPlanesUnpadded(Image<T> const& in, Image<T>& out, Filter&& filter) {
+    int const planes = in.numChannels(), width = in.width(), height = in.height();
+    writeResult(out, &out == &in, planes, width, height, [&](Image<T>& result) {
+        std::vector<T> zeros;
+        for (int c = 0; c < planes; ++c)
+            filter(planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros),
+                   *result.channels[static_cast<std::size_t>(c)]);
     });
 }
 

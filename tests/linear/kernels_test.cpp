@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -453,22 +455,69 @@ TEST(BoxMean, WindowMultipliersDivideEverySumExactly) {
     EXPECT_TRUE(detail::WindowDivisor(11).exact);
 }
 
+namespace {
+
+template <typename T>
+std::vector<T> paddedPixels(PaddedPlane<T> const& a) {
+    return std::vector<T>(a.data(), a.data() + a.size());
+}
+
+// Every binomial kernel on every path against the plain reference: passes in place on the padded
+// plane (the whole plane, border included, is compared), the last pass into a target, and one pass
+// straight from the plane itself, into rows with gaps between them and onto the plane itself.
+template <typename T>
+void checkBinomialPaths(int width, int height, int passes, unsigned seed, int lo, int hi) {
+    auto const in = lintest::randomPlane<T>(width, height, seed, lo, hi);
+    auto padded = lintest::pad(in, 1, 1);
+    for (int pass = 1; pass < passes; ++pass) lintest::binomialPadded(padded);
+    auto const expected = lintest::binomial(in, passes);
+    auto const once = lintest::binomial(in, 1);
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pinned(level);
+        std::string const where = std::to_string(width) + "x" + std::to_string(height) + ", " +
+                                  std::to_string(passes) + " passes, path " + simdLevelName(level);
+        PaddedPlane<T> a(in.px.data(), width, height, width, 1, 1);
+        for (int pass = 1; pass < passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
+        EXPECT_EQ(paddedPixels(a), padded.px) << "in place, " << where;
+        std::vector<T> out(in.px.size());
+        binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), width);
+        EXPECT_EQ(out, expected.px) << "into a target, " << where;
+        EXPECT_EQ(paddedPixels(a), padded.px) << "a pass into a target changed its source, " << where;
+
+        int const srcStride = width + 3, dstStride = width + 5;
+        std::vector<T> src(static_cast<std::size_t>(srcStride) * height, T(7));
+        std::vector<T> dst(static_cast<std::size_t>(dstStride) * height, T(9));
+        for (int y = 0; y < height; ++y)
+            std::copy_n(in.px.begin() + y * width, width, src.begin() + y * srcStride);
+        binomialMirrored(src.data(), width, height, srcStride, dst.data(), dstStride);
+        std::vector<T> rows, gaps;
+        for (int y = 0; y < height; ++y) {
+            rows.insert(rows.end(), dst.begin() + y * dstStride, dst.begin() + y * dstStride + width);
+            gaps.insert(gaps.end(), dst.begin() + y * dstStride + width, dst.begin() + (y + 1) * dstStride);
+        }
+        EXPECT_EQ(rows, once.px) << "unpadded, " << where;
+        EXPECT_EQ(gaps, std::vector<T>(gaps.size(), T(9))) << "written between rows, " << where;
+
+        std::vector<T> self = in.px;
+        binomialMirrored(self.data(), width, height, width, self.data(), width);
+        EXPECT_EQ(self, once.px) << "unpadded onto itself, " << where;
+    }
+}
+
+}  // namespace
+
 TEST(Binomial, EveryPathMatchesTheReference) {
     struct Case {
         int width, height, passes;
     };
-    std::vector<Case> const cases = {{1, 1, 1}, {2, 3, 1}, {5, 4, 2}, {33, 17, 1}, {64, 9, 3}, {131, 40, 2}};
+    // Planes of one to three pixels; rows shorter than a vector, as long, one longer, and longer with
+    // a part vector at the end.
+    std::vector<Case> const cases = {{1, 1, 1},   {2, 1, 2},  {1, 3, 1},   {3, 1, 3},  {2, 3, 1},
+                                     {3, 3, 2},   {5, 4, 2},  {31, 5, 1},  {32, 3, 2}, {33, 17, 1},
+                                     {34, 2, 3},  {35, 6, 1}, {64, 9, 3},  {67, 4, 1}, {131, 40, 2}};
     unsigned seed = 900;
     for (Case const& c : cases) {
-        auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
-        auto const expected = lintest::binomial(in, c.passes);
-        for (SimdLevel level : supportedSimdLevels()) {
-            ScopedSimdLevel pinned(level);
-            PaddedPlane<unsigned char> a(in.px.data(), in.width, in.height, in.width, 1, 1);
-            std::vector<unsigned char> out(in.px.size());
-            for (int pass = 1; pass < c.passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
-            binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), in.width);
-            EXPECT_EQ(out, expected.px) << c.width << "x" << c.height << " on path " << simdLevelName(level);
-        }
+        checkBinomialPaths<unsigned char>(c.width, c.height, c.passes, ++seed, 0, 255);
+        checkBinomialPaths<int>(c.width, c.height, c.passes, ++seed, INT_MIN, INT_MAX);
     }
 }

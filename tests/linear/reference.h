@@ -163,24 +163,29 @@ Plane<T> boxMean(Plane<T> const& in, int w, int h, int iterations) {
     return inner(a, rx, ry);
 }
 
+// One pass on a plane padded by one pixel: the rows (border rows too), then the columns (border
+// columns too), each half reading what the one before left.
+template <typename T>
+void binomialPadded(Plane<T>& a) {
+    Plane<T> b = a;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 1; x < a.width - 1; ++x) {
+            std::int64_t const s = std::int64_t{a.at(x - 1, y)} + 2 * std::int64_t{a.at(x, y)} + a.at(x + 1, y);
+            b.at(x, y) = static_cast<T>(s >> 2);
+        }
+    a = b;
+    for (int x = 0; x < a.width; ++x)
+        for (int y = 1; y < a.height - 1; ++y) {
+            std::int64_t const s = std::int64_t{a.at(x, y - 1)} + 2 * std::int64_t{a.at(x, y)} + a.at(x, y + 1);
+            b.at(x, y) = static_cast<T>(s >> 2);
+        }
+    a = b;
+}
+
 template <typename T>
 Plane<T> binomial(Plane<T> const& in, int iterations) {
     Plane<T> a = pad(in, 1, 1);
-    for (int it = 0; it < iterations; ++it) {
-        Plane<T> b = a;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 1; x < a.width - 1; ++x) {
-                std::int64_t const s = std::int64_t{a.at(x - 1, y)} + 2 * std::int64_t{a.at(x, y)} + a.at(x + 1, y);
-                b.at(x, y) = static_cast<T>(s >> 2);
-            }
-        a = b;
-        for (int x = 0; x < a.width; ++x)
-            for (int y = 1; y < a.height - 1; ++y) {
-                std::int64_t const s = std::int64_t{a.at(x, y - 1)} + 2 * std::int64_t{a.at(x, y)} + a.at(x, y + 1);
-                b.at(x, y) = static_cast<T>(s >> 2);
-            }
-        a = b;
-    }
+    for (int it = 0; it < iterations; ++it) binomialPadded(a);
     return inner(a, 1, 1);
 }
 

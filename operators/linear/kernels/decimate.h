@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "operators/linear/kernels/binomial.h"
 
 namespace quorvex {
 
@@ -17,17 +17,16 @@ namespace quorvex {
 // Strides are in elements; width and height must be at least 2.
 template <typename T>
 void binomialDecimate(T const* src, int width, int height, std::ptrdiff_t srcStride, T* dst, std::ptrdiff_t dstStride) {
-    using S = std::conditional_t<sizeof(T) == 1, std::uint16_t, std::int64_t>;
     int const outWidth = width / 2, outHeight = height / 2;
     if (outWidth < 1 || outHeight < 1) return;
     // Horizontal results at the kept columns for the three rows around a kept row.
     std::vector<T> lines(3 * static_cast<std::size_t>(outWidth));
     auto horizontal = [&](int y, T* line) {
         T const* row = src + y * srcStride;
-        line[0] = static_cast<T>(static_cast<S>(S(row[0]) + S(2 * S(row[0])) + S(row[1])) >> 2);
+        line[0] = detail::binomialTap(row[0], row[0], row[1]);
         for (int x = 1; x < outWidth; ++x) {
             T const* p = row + 2 * x;
-            line[x] = static_cast<T>(static_cast<S>(S(p[-1]) + S(2 * S(p[0])) + S(p[1])) >> 2);
+            line[x] = detail::binomialTap(p[-1], p[0], p[1]);
         }
     };
     T* above = lines.data();
@@ -43,7 +42,7 @@ void binomialDecimate(T const* src, int width, int height, std::ptrdiff_t srcStr
         horizontal(2 * y + 1, below);  // 2y + 1 always lies inside
         T* out = dst + y * dstStride;
         for (int x = 0; x < outWidth; ++x)
-            out[x] = static_cast<T>(static_cast<S>(S(above[x]) + S(2 * S(centre[x])) + S(below[x])) >> 2);
+            out[x] = detail::binomialTap(above[x], centre[x], below[x]);
     }
 }
 
