@@ -17,6 +17,7 @@
 #include "imagemodel/image.h"
 #include "printmatch/bmp_reader.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 
 using namespace quorvex;
 
@@ -24,34 +25,6 @@ namespace {
 
 using qvbench::library;
 using Bytes = Image<unsigned char>;
-
-// Concentric sinusoidal ridges of period 9: every orientation and a wide range of coherence occur.
-Bytes ridges(int side) {
-    Bytes image(1, side, side, 0);
-    double const pi = 4.0 * std::atan(1.0), c = side / 2.0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.channels[0]->data[y * side + x] = static_cast<unsigned char>(
-                std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
-    return image;
-}
-
-// The first sample print, through its palette; ridges of the same size when the samples are absent.
-Bytes samplePrint() {
-    std::FILE* f = std::fopen(QV_DATA_DIR "/fingerprints/101_1.bmp", "rb");
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    Bytes image;
-    if (f && readBitmap(f, &px, &w, &h) == BitmapOk) image.setGrey(px, w, h);
-    delete[] px;
-    if (f) std::fclose(f);
-    if (image.numChannels() == 0) {
-        Bytes square = ridges(640);
-        image = Bytes(1, 640, 480, 0);
-        std::copy(square.channels[0]->data, square.channels[0]->data + 640 * 480, image.channels[0]->data);
-    }
-    return image;
-}
 
 struct Scene {
     char const* label;
@@ -72,7 +45,8 @@ Scene makeScene(char const* label, Bytes input) {
 }
 
 Scene const& scene(int which) {
-    static Scene const scenes[] = {makeScene("ridges 512x512", ridges(512)), makeScene("print 640x480", samplePrint())};
+    static Scene const scenes[] = {makeScene("ridges 512x512", qvbench::concentricRidges(512)),
+                                   makeScene("print 640x480", qvbench::samplePrintOrRidges())};
     return scenes[which];
 }
 

@@ -2,16 +2,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include "adaptive/peer.h"
+#include "support/opencv_single_thread.h"
 
 namespace adaptivebench {
 
 void runPeerFilter(std::vector<unsigned char> const& in, std::vector<unsigned char>& out, int width, int height,
                    std::vector<int> const& weights, int kernelWidth, int kernelHeight, int divisor, int offset) {
-    static bool const singleThread = [] {
-        cv::setNumThreads(1);
-        return true;
-    }();
-    (void)singleThread;
+    qvbench::peerOnOneThread();
     cv::Mat kernel(kernelHeight, kernelWidth, CV_32F);
     for (int r = 0; r < kernelHeight; ++r)
         for (int c = 0; c < kernelWidth; ++c)

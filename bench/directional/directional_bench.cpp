@@ -13,6 +13,7 @@
 #include "imagemodel/image.h"
 #include "printmatch/bmp_reader.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 
 using namespace quorvex;
 
@@ -25,34 +26,6 @@ struct Scene {
     Bytes input, orientation, coherence;
     bool ready = false;
 };
-
-// Concentric sinusoidal ridges of period 9: every orientation occurs.
-Bytes ridges(int side) {
-    Bytes image(1, side, side, 0);
-    double const pi = 4.0 * std::atan(1.0);
-    double const c = side / 2.0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.channels[0]->data[y * side + x] =
-                static_cast<unsigned char>(std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
-    return image;
-}
-
-// A sample print, its pixels mapped through the file's palette; no planes when it cannot be read.
-Bytes samplePrint() {
-    Bytes image;
-    std::FILE* f = std::fopen(QV_DATA_DIR "/fingerprints/101_1.bmp", "rb");
-    if (!f) return image;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    if (readBitmap(f, &px, &w, &h) == BitmapOk) {
-        image.create(1, w, h, 0);
-        std::copy_n(px, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), image.channels[0]->data);
-    }
-    delete[] px;
-    std::fclose(f);
-    return image;
-}
 
 Scene makeScene(Bytes input) {
     Scene s;
@@ -71,12 +44,12 @@ Scene makeScene(Bytes input) {
 }
 
 Scene const& ridgeScene() {
-    static Scene const s = makeScene(ridges(512));
+    static Scene const s = makeScene(qvbench::concentricRidges(512));
     return s;
 }
 
 Scene const& printScene() {
-    static Scene const s = makeScene(samplePrint());
+    static Scene const s = makeScene(qvbench::samplePrint("101_1"));
     return s;
 }
 

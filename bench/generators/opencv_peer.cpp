@@ -2,15 +2,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "generators/peer.h"
+#include "support/opencv_single_thread.h"
 
 namespace genbench {
 
 void runPeer(PeerWork work, std::vector<unsigned char> const& in, int width, int height, int threshold) {
-    static bool const singleThread = [] {
-        cv::setNumThreads(1);
-        return true;
-    }();
-    (void)singleThread;
+    qvbench::peerOnOneThread();
     cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
     cv::Mat dst;
     switch (work) {

@@ -18,6 +18,7 @@
 #include "morphology/peer.h"
 #include "printmatch/bmp_reader.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 
 using namespace quorvex;
 
@@ -107,24 +108,8 @@ bool samePixelsAsPeer(int which) {
 }
 #endif
 
-// The first sample print, read through its palette; an empty image when it cannot be read.
-Image<unsigned char> samplePrint() {
-    Image<unsigned char> image;
-    std::FILE* f = std::fopen(QV_DATA_DIR "/fingerprints/101_1.bmp", "rb");
-    if (!f) return image;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    if (readBitmap(f, &px, &w, &h) == BitmapOk) {
-        image.setGrey(px, w, h);
-        image.setName("101_1");
-    }
-    delete[] px;
-    std::fclose(f);
-    return image;
-}
-
 void BM_BackgroundSegmentation(benchmark::State& state) {
-    Image<unsigned char> in = samplePrint(), out;
+    Image<unsigned char> in = qvbench::samplePrint("101_1"), out;
     if (in.numChannels() == 0) {
         state.SkipWithError("sample print missing");
         return;

@@ -13,6 +13,7 @@
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 #include "imagemodel/image.h"
 
 using namespace quorvex;
@@ -23,20 +24,6 @@ constexpr double kMaxRatio = 20.0;
 
 using qvbench::library;
 
-// Concentric sinusoidal ridges of period 9: every orientation occurs.
-Image<unsigned char> ridges(int side) {
-    Image<unsigned char> image(1, side, side, 0);
-    double const pi = 4.0 * std::atan(1.0);
-    double const c = side / 2.0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            double const r = std::hypot(x - c, y - c);
-            image.channels[0]->data[y * side + x] =
-                static_cast<unsigned char>(std::lround(127.5 + 100.0 * std::cos(2.0 * pi * r / 9.0)));
-        }
-    return image;
-}
-
 void LocalOrientation(benchmark::State& state) {
     int const side = static_cast<int>(state.range(0));
     ImagingOperator* op = nullptr;
@@ -44,7 +31,7 @@ void LocalOrientation(benchmark::State& state) {
         state.SkipWithError("\"Local Orientation\" is not in the module");
         return;
     }
-    Image<unsigned char> in = ridges(side), orientation, coherence;
+    Image<unsigned char> in = qvbench::concentricRidges(side), orientation, coherence;
     op->setInput("input image", &in);
     op->setOutput("orientation image", &orientation);
     op->setOutput("coherence image", &coherence);

@@ -16,6 +16,7 @@
 #include "imagemodel/image.h"
 #include "printmatch/bmp_reader.h"
 #include "support/bench_host.h"
+#include "support/sample_print.h"
 
 using namespace quorvex;
 
@@ -24,37 +25,6 @@ namespace {
 constexpr double kAnalyserTargetMs = 100.0;
 
 using Bytes = Image<unsigned char>;
-
-// Concentric sinusoidal ridges of period 9: every orientation occurs.
-Bytes ridges(int side) {
-    Bytes image(1, side, side, 0);
-    double const pi = 4.0 * std::atan(1.0);
-    double const c = side / 2.0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            image.channels[0]->data[y * side + x] =
-                static_cast<unsigned char>(std::lround(127.5 + 100.0 * std::cos(2.0 * pi * std::hypot(x - c, y - c) / 9.0)));
-    return image;
-}
-
-// A sample print read through its palette; 640 x 480 synthetic ridges when the file is missing.
-Bytes const& print() {
-    static Bytes const image = [] {
-        std::FILE* f = std::fopen(QV_DATA_DIR "/fingerprints/101_1.bmp", "rb");
-        unsigned char* px = nullptr;
-        int w = 0, h = 0;
-        Bytes out;
-        if (f && readBitmap(f, &px, &w, &h) == BitmapOk) {
-            out.setGrey(px, w, h);
-        } else {
-            out = ridges(640).region(0, 0, 640, 480);
-        }
-        delete[] px;
-        if (f) std::fclose(f);
-        return out;
-    }();
-    return image;
-}
 
 struct Subject {
     char const* displayName;
@@ -103,7 +73,8 @@ struct Outputs {
 // range(0): subject; range(1): 0 the print, else the side of the ridge image; range(2): 1 kept run.
 void Run(benchmark::State& state) {
     Subject const& s = kSubjects[state.range(0)];
-    Bytes in = state.range(1) == 0 ? print() : ridges(static_cast<int>(state.range(1)));
+    static Bytes const print = qvbench::samplePrintOrRidges();
+    Bytes in = state.range(1) == 0 ? print : qvbench::concentricRidges(static_cast<int>(state.range(1)));
     bool const kept = state.range(2) == 1;
     state.SetLabel(std::string(s.displayName) + (state.range(1) == 0 ? " print" : " ridges") +
                    (kept ? " kept" : " first"));

@@ -5,21 +5,12 @@
 #endif
 
 #include "shape/peer.h"
+#include "support/opencv_single_thread.h"
 
 namespace shapebench {
 
-namespace {
-void singleThread() {
-    static bool const once = [] {
-        cv::setNumThreads(1);
-        return true;
-    }();
-    (void)once;
-}
-}  // namespace
-
 int peerLabels(std::vector<unsigned char> const& in, int width, int height, std::vector<int>& labels) {
-    singleThread();
+    qvbench::peerOnOneThread();
     cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
     labels.resize(in.size());
     cv::Mat dst(height, width, CV_32S, labels.data());
@@ -28,7 +19,7 @@ int peerLabels(std::vector<unsigned char> const& in, int width, int height, std:
 
 bool peerThinning(std::vector<unsigned char> const& in, int width, int height, std::vector<unsigned char>& out) {
 #ifdef QV_BENCH_XIMGPROC
-    singleThread();
+    qvbench::peerOnOneThread();
     cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
     out.resize(in.size());
     cv::Mat dst(height, width, CV_8U, out.data());
