@@ -495,6 +495,7 @@ int extractWithAddressSpaceLimit(std::vector<unsigned char>& pixels, int side, s
 }
 
 TEST(FingerprintDeathTest, RunningOutOfMemoryGivesNoFeaturesInsteadOfAnException) {
+    if (QV_TEST_LAUNCHER[0] != '\0') GTEST_SKIP() << "under an emulator the address-space limit binds the emulator too";
     // The largest image allowed, tiled with a print, wants some hundred megabytes: the
     // limits end it at its first allocation and at later ones; with room to spare it
     // finds features.

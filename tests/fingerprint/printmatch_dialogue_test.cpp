@@ -80,7 +80,7 @@ protected:
     static Outcome run(std::string const& input, std::string const& shellPrefix = "") {
         fs::path const in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
         std::ofstream(in, std::ios::binary) << input;
-        std::string const cmd = shellPrefix + "'" + PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() +
+        std::string const cmd = shellPrefix + QV_TEST_LAUNCHER "'" PRINTMATCH_EXE + "' < '" + in.string() + "' > '" + out.string() +
                                 "' 2> '" + err.string() + "'";
         int const raw = std::system(cmd.c_str());
         return {contents(out), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(err)};
