@@ -103,6 +103,21 @@ struct Scripted {
     int passes() const { return orientation.stage.runs; }
 };
 
+// A run of the scripted pipeline on a 6 x 4 image of 100 whose orientation stage gives the
+// coherence values in turn: it makes `passes` passes, of which the first `kept` stand (each adds 1),
+// and the maps are those of the last pass, discarded or not.
+void expectPasses(char const* name, std::vector<int> const& coherence, double minimalSpeed, int passes, int kept) {
+    Scripted s(name, filled(1, 6, 4, 100, "in"));
+    s.orientation.coherence = coherenceSeries(coherence);
+    setReal(*s.op, "minimal speed", minimalSpeed);
+    ASSERT_EQ(runCode(*s.op), 0);
+    EXPECT_EQ(s.passes(), passes);
+    EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(24, static_cast<unsigned char>(100 + kept)));
+    EXPECT_EQ(pixels(s.orientationOut), std::vector<unsigned char>(24, static_cast<unsigned char>(passes)));
+    int const last = coherence[std::min<std::size_t>(static_cast<std::size_t>(passes), coherence.size()) - 1];
+    EXPECT_EQ(pixels(s.coherenceOut), std::vector<unsigned char>(24, static_cast<unsigned char>(last)));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -194,16 +209,7 @@ TEST(DiffusionLoop, PassesGoOnWhileTheMeanCoherenceRisesFasterThanTheMinimalSpee
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(name) + " first coherence " + std::to_string(c.coherence.front()) +
                          ", passes " + std::to_string(c.passes));
-            Scripted s(name, filled(1, 6, 4, 100, "in"));
-            s.orientation.coherence = coherenceSeries(c.coherence);
-            setReal(*s.op, "minimal speed", c.minimalSpeed);
-            ASSERT_EQ(runCode(*s.op), 0);
-            EXPECT_EQ(s.passes(), c.passes);
-            EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(24, static_cast<unsigned char>(100 + c.kept)));
-            // The maps are those of the last pass, discarded or not.
-            EXPECT_EQ(pixels(s.orientationOut), std::vector<unsigned char>(24, static_cast<unsigned char>(c.passes)));
-            int const last = c.coherence[std::min<std::size_t>(static_cast<std::size_t>(c.passes), c.coherence.size()) - 1];
-            EXPECT_EQ(pixels(s.coherenceOut), std::vector<unsigned char>(24, static_cast<unsigned char>(last)));
+            expectPasses(name, c.coherence, c.minimalSpeed, c.passes, c.kept);
         }
 }
 
@@ -251,15 +257,7 @@ TEST(DiffusionLoop, PassesEndOnceTheGainHasGrownTenPassesInARowAndAfter48) {
     for (char const* name : kPipelines)
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(name) + ": " + c.what);
-            Scripted s(name, filled(1, 6, 4, 100, "in"));
-            s.orientation.coherence = coherenceSeries(c.coherence);
-            setReal(*s.op, "minimal speed", c.minimalSpeed);
-            ASSERT_EQ(runCode(*s.op), 0);
-            EXPECT_EQ(s.passes(), c.passes);
-            EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(24, static_cast<unsigned char>(100 + c.passes)));
-            EXPECT_EQ(pixels(s.coherenceOut),
-                      std::vector<unsigned char>(24, static_cast<unsigned char>(c.coherence[std::min<std::size_t>(
-                                                         static_cast<std::size_t>(c.passes), c.coherence.size()) - 1])));
+            expectPasses(name, c.coherence, c.minimalSpeed, c.passes, c.passes);
         }
 }
 
