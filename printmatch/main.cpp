@@ -4,6 +4,7 @@
 #include "printmatch/bmp_reader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -85,18 +86,21 @@ float readThreshold() {
     std::string const text = line.substr(first, line.find_last_not_of(" \t") - first + 1);
     char* end = nullptr;
     errno = 0;
-    float const value = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE) {
+    double const value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || std::isnan(value)) {
         std::fprintf(stderr, "printmatch: the threshold \"%s\" is not a number; %.2f is used\n", text.c_str(),
                      double(kDefaultThreshold));
         return kDefaultThreshold;
     }
-    if (!(value >= 0 && value <= 1)) {
-        std::fprintf(stderr, "printmatch: the threshold %s lies outside [0.0-1.0]; %.2f is used\n", text.c_str(),
+    // A magnitude too large for a double comes back infinite, one too small as a value next to 0 with
+    // the number's sign (ERANGE both times): each is judged as the number that was written.
+    bool const belowZero = value < 0 || (std::signbit(value) && errno == ERANGE);
+    if (belowZero || value > 1) {
+        std::fprintf(stderr, "printmatch: the threshold %s is out of range [0.0-1.0]; %.2f is used\n", text.c_str(),
                      double(kDefaultThreshold));
         return kDefaultThreshold;
     }
-    return value;
+    return static_cast<float>(std::fabs(value));  // "-0" is 0
 }
 
 struct Image {

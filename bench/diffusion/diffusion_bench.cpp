@@ -2,7 +2,9 @@
 // 640 x 480 sample prints. Per print: the time of a whole run, the passes it made, and the time of a
 // pass, taken as (run - one-pass run) / (passes - 1) so that the pre-filter and the mask, which every
 // run pays once, stay out of it. A first run also builds the smoothing stage's kernel tables, which
-// later runs keep; the cold rows show that cost.
+// later runs keep; the cold rows show that cost. Uniform noise of 1024 x 1024 and 4000 x 4000, where
+// coherence keeps rising a little for many passes, shows what the bound on the passes holds a run
+// to: its time per pixel against that of the first print.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 
 #include "foundation/imaging_operator_default.h"
@@ -30,10 +33,27 @@ using Bytes = Image<unsigned char>;
 char const* const kPipelines[] = {"Fast Anisotropic Diffusion", "Scale-Adapted Anisotropic Diffusion"};
 char const* const kPrints[] = {"101_1", "103_4", "105_7"};
 
+char const* const kNoise[] = {"noise1024", "noise4000"};
+
+// Seeded uniform noise of that side, named after it.
+Bytes noise(int side, char const* name) {
+    Bytes image(1, side, side, 0);
+    std::mt19937 rng(7);
+    for (int i = 0; i < image.channels[0]->size; ++i) image.channels[0]->data[i] = static_cast<unsigned char>(rng());
+    image.setName(WString(name));
+    return image;
+}
+
+// A sample print by name, or one of the noise images.
 Bytes const& print(std::string const& name) {
     static std::map<std::string, Bytes> prints;
     auto it = prints.find(name);
-    if (it == prints.end()) it = prints.emplace(name, qvbench::samplePrint(name)).first;
+    if (it == prints.end()) {
+        Bytes image = name == kNoise[0] ? noise(1024, kNoise[0])
+                      : name == kNoise[1] ? noise(4000, kNoise[1])
+                                          : qvbench::samplePrint(name);
+        it = prints.emplace(name, std::move(image)).first;
+    }
     return it->second;
 }
 
@@ -153,6 +173,13 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(2);
         }
+    // One warm run each: a run on noise takes seconds.
+    for (char const* pipeline : kPipelines)
+        for (char const* noiseName : kNoise)
+            benchmark::RegisterBenchmark(key(pipeline, noiseName, "run").c_str(),
+                                         [=](benchmark::State& s) { runPipeline(s, pipeline, noiseName, false); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     std::printf("%s\n", simdDescription().c_str());
     benchmark::RunSpecifiedBenchmarks();
 
@@ -169,6 +196,24 @@ int main(int argc, char** argv) {
             std::printf("%-38s %-6s %10.1f %7llu %12.1f %10.1f\n", pipeline, printName, run,
                         static_cast<unsigned long long>(passes), perPass, cold);
         }
+
+    // Time per pixel of a whole run on noise, in units of the first print's.
+    std::printf("\n%-38s %-9s %10s %7s %16s\n", "pipeline", "noise", "run ms", "passes", "per pixel / print");
+    for (char const* pipeline : kPipelines) {
+        Bytes const& reference = print(kPrints[0]);
+        double const printRun = figures[key(pipeline, kPrints[0], "run")].ms;
+        for (char const* noiseName : kNoise) {
+            Figures const f = figures[key(pipeline, noiseName, "run")];
+            if (f.ms <= 0) continue;
+            Bytes const& image = print(noiseName);
+            double const ratio = printRun <= 0 || reference.numChannels() == 0
+                                     ? 0.0
+                                     : (f.ms / (double(image.width()) * image.height())) /
+                                           (printRun / (double(reference.width()) * reference.height()));
+            std::printf("%-38s %-9s %10.1f %7llu %16.2f\n", pipeline, noiseName, f.ms,
+                        static_cast<unsigned long long>(f.passes), ratio);
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

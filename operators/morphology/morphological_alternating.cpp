@@ -1,12 +1,39 @@
 #include "operators/morphology/morphological_alternating.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "operators/morphology/grey_morphology.h"
 
 namespace quorvex {
+
+namespace {
+
+// Erosion, dilation, opening and closing themselves, not operators derived from them: each maps an
+// image whose every plane is flat onto itself, whatever the window.
+template <typename T>
+bool keepsFlatImages(ImagingBoxOperator<T> const& op) {
+    std::type_info const& type = typeid(op);
+    return type == typeid(OperatorMin<T>) || type == typeid(OperatorMax<T>) || type == typeid(OperatorOpening<T>) ||
+           type == typeid(OperatorClosing<T>);
+}
+
+// At least one plane, and each holds its pixels, all of one value.
+template <typename T>
+bool everyPlaneFlat(Image<T> const& image) {
+    if (image.numChannels() == 0) return false;
+    for (ImageChannel<T> const* c : image.channels) {
+        if (!c || !c->hasPixels() || c->width != image.width() || c->height != image.height()) return false;
+        T const *const begin = c->data, *const end = begin + c->size;
+        if (std::find_if(begin, end, [v = *begin](T x) { return x != v; }) != end) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 template <typename T>
 OperatorMorphologicalAlternating<T>::OperatorMorphologicalAlternating(ImagingLibrary* library)
@@ -52,7 +79,13 @@ void OperatorMorphologicalAlternating<T>::execute() {
     Image<T> result = *ports.input;
     int const planes = result.numChannels(), width = result.width(), height = result.height();
     IntValue one(1);
-    for (int k = 0; k < passes; ++k) {
+    // Once the passes have flattened the image (a window that covers the image does), the rest would
+    // leave it as it is.
+    bool const flatStays = keepsFlatImages(*first) && keepsFlatImages(*second);
+    for (int k = 0; k < passes && !(flatStays && everyPlaneFlat(result)); ++k) {
+        // The choices name R after itself with their prefix; the run names the output at the end, and
+        // a name grown by every pass would make the passes cost ever more.
+        result.setName(inputName);
         std::int64_t const grown = std::int64_t{k} * step;
         IntValue w(static_cast<int>(ports.boxWidth->value + grown)),
             h(static_cast<int>(ports.boxHeight->value + grown));

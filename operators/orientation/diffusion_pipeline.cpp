@@ -23,6 +23,14 @@ using Ports = std::initializer_list<std::pair<char const*, Bytes*>>;
 // A rise of the mean coherence, in bytes, as percent of the full scale 255.
 constexpr double kPercentPerByte = 0.39215686274509803;
 
+// What bounds a run's passes besides the speed rule. On a ridge image the gain per pass shrinks once
+// the first few passes have found the flow (the sample prints gain more than on the pass before at
+// most 6 passes in a row and end within 41 passes); on noise the passes build the structure they
+// then follow, and the gain grows for some 40 passes in a row. So a run ends after a pass whose gain
+// was the 10th in a row to exceed the one before, and after 48 passes at the latest.
+constexpr int kMaxGrowingGains = 10;
+constexpr std::uint64_t kMaxPasses = 48;
+
 // Binds the images of a stage, runs it and unbinds them again, also when it throws.
 void runStage(ImagingOperator& stage, Ports inputs, Ports outputs) {
     PortBindings bound(stage);
@@ -169,8 +177,8 @@ void DiffusionPipeline::execute() {
 
     std::size_t const pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     int const settledPlanes = settled_ == SettledPlanes::All ? planes : 1;
-    double previousMean = 0.0, speed = 0.0;
-    std::uint64_t passLimit = 1;
+    double previousMean = 0.0, speed = 0.0, previousSpeed = 0.0;
+    int growingGains = 0;
     do {
         runStage(*orientation, {{"input image", &work}},
                  {{"orientation image", &orient}, {"coherence image", &coherence}});
@@ -194,10 +202,6 @@ void DiffusionPipeline::execute() {
                                  coherence.channels[0]->data, pixels, lastPasses_ > 0, maximalCoherence->value);
         }
         ++lastPasses_;
-        // With a threshold of 0 or more every further pass needs a larger coherence sum over the same
-        // n foreground pixels, an integer of at most 255 n: no run makes more than 255 n + 1 passes.
-        // The limit only guards that argument.
-        if (lastPasses_ == 1) passLimit = 255 * tally.count + 1;
 
         speed = 0.0;
         if (tally.count > 0) {
@@ -209,8 +213,11 @@ void DiffusionPipeline::execute() {
                 break;
             }
         }
+        // The first pass's speed is its whole mean; gains are compared from the third pass on.
+        growingGains = lastPasses_ > 2 && speed > previousSpeed ? growingGains + 1 : 0;
+        previousSpeed = speed;
         work = smooth;
-    } while (speed > minimalSpeed->value && lastPasses_ < passLimit);
+    } while (speed > minimalSpeed->value && growingGains < kMaxGrowingGains && lastPasses_ < kMaxPasses);
 
     if (finalBinarization->value != 0) {
         runStage(*binarization, {{"input image", &smooth}, {"orientation image", &orient}}, {{"output image", &smooth}});

@@ -11,7 +11,8 @@ namespace quorvex {
 // What "Scale-Adapted Anisotropic Diffusion" and "Fast Anisotropic Diffusion" share: the ports, the
 // six stage lists and the run. The input is pre-filtered, auto-contrasted and turned into a background
 // mask; then passes of orientation estimation, orientation-steered smoothing and equalization repeat
-// while the foreground's mean coherence rises by more than "minimal speed" percent of 255 per pass.
+// while the foreground's mean coherence rises by more than "minimal speed" percent of 255 per pass,
+// at most 48 of them, and not on once the rise has grown for 10 passes in a row (noise, not ridges).
 // A pass whose mean falls is discarded. Every stage is any imaging operator with the stage's ports,
 // driven through them only; a run leaves none of them bound.
 class DiffusionPipeline : public ImagingOperatorDefault {

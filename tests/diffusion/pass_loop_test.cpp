@@ -103,6 +103,21 @@ struct Scripted {
     int passes() const { return orientation.stage.runs; }
 };
 
+// A run of the scripted pipeline on a 6 x 4 image of 100 whose orientation stage gives the
+// coherence values in turn: it makes `passes` passes, of which the first `kept` stand (each adds 1),
+// and the maps are those of the last pass, discarded or not.
+void expectPasses(char const* name, std::vector<int> const& coherence, double minimalSpeed, int passes, int kept) {
+    Scripted s(name, filled(1, 6, 4, 100, "in"));
+    s.orientation.coherence = coherenceSeries(coherence);
+    setReal(*s.op, "minimal speed", minimalSpeed);
+    ASSERT_EQ(runCode(*s.op), 0);
+    EXPECT_EQ(s.passes(), passes);
+    EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(24, static_cast<unsigned char>(100 + kept)));
+    EXPECT_EQ(pixels(s.orientationOut), std::vector<unsigned char>(24, static_cast<unsigned char>(passes)));
+    int const last = coherence[std::min<std::size_t>(static_cast<std::size_t>(passes), coherence.size()) - 1];
+    EXPECT_EQ(pixels(s.coherenceOut), std::vector<unsigned char>(24, static_cast<unsigned char>(last)));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -194,16 +209,7 @@ TEST(DiffusionLoop, PassesGoOnWhileTheMeanCoherenceRisesFasterThanTheMinimalSpee
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(name) + " first coherence " + std::to_string(c.coherence.front()) +
                          ", passes " + std::to_string(c.passes));
-            Scripted s(name, filled(1, 6, 4, 100, "in"));
-            s.orientation.coherence = coherenceSeries(c.coherence);
-            setReal(*s.op, "minimal speed", c.minimalSpeed);
-            ASSERT_EQ(runCode(*s.op), 0);
-            EXPECT_EQ(s.passes(), c.passes);
-            EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(24, static_cast<unsigned char>(100 + c.kept)));
-            // The maps are those of the last pass, discarded or not.
-            EXPECT_EQ(pixels(s.orientationOut), std::vector<unsigned char>(24, static_cast<unsigned char>(c.passes)));
-            int const last = c.coherence[std::min<std::size_t>(static_cast<std::size_t>(c.passes), c.coherence.size()) - 1];
-            EXPECT_EQ(pixels(s.coherenceOut), std::vector<unsigned char>(24, static_cast<unsigned char>(last)));
+            expectPasses(name, c.coherence, c.minimalSpeed, c.passes, c.kept);
         }
 }
 
@@ -220,6 +226,39 @@ TEST(DiffusionLoop, MinimalSpeedZeroEndsWhenTheMeanStopsRising) {
         EXPECT_EQ(s.passes(), 41);
         EXPECT_EQ(pixels(s.output), std::vector<unsigned char>(16, 41));
     }
+}
+
+// Two bounds besides the speed: the passes end once the gain per pass has exceeded the one before
+// on 10 passes in a row (from the third pass on; the first pass's speed is its whole mean), and after
+// 48 passes whatever the gains. The result of the last pass stands.
+TEST(DiffusionLoop, PassesEndOnceTheGainHasGrownTenPassesInARowAndAfter48) {
+    // Means from 10 on, rising by the given gains per pass from the second pass on.
+    auto means = [](std::vector<int> const& gains) {
+        std::vector<int> m{10};
+        for (int g : gains) m.push_back(m.back() + g);
+        return m;
+    };
+    auto repeated = [](int gain, int count) { return std::vector<int>(static_cast<std::size_t>(count), gain); };
+    struct Case {
+        char const* what;
+        std::vector<int> coherence;  // per pass, the last repeated
+        double minimalSpeed;
+        int passes;
+    };
+    Case const cases[] = {
+        {"gains 1, 2, ... 11: the 12th pass is the 10th to gain more", means({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}),
+         0.05, 12},
+        {"9 growing gains, an equal one, then none", means({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 0}), 0.05, 13},
+        {"9 growing gains, a smaller one, 9 growing ones, then none",
+         means({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}), 0.05, 22},
+        {"a steady gain of 1 byte with the default speed", means(repeated(1, 100)), 0.05, 48},
+        {"a steady gain of 1 byte with speed 0", means(repeated(1, 100)), 0.0, 48},
+    };
+    for (char const* name : kPipelines)
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            expectPasses(name, c.coherence, c.minimalSpeed, c.passes, c.passes);
+        }
 }
 
 // The discarded pass: the output is the result of the pass before; the binarization reads the

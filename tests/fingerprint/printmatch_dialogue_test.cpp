@@ -99,17 +99,31 @@ TEST_F(PrintmatchDialogue, ComparesAndQuitsWithStatus113) {
 
 TEST_F(PrintmatchDialogue, ThresholdThatIsEmptyUnreadableOrOutsideTheRangeIsTheDefault) {
     std::string const a = print(1);
+    // What standard error says: nothing, or why the default is used.
+    char const* const kQuiet = "";
+    char const* const kNotNumber = "is not a number; 0.32 is used";
+    char const* const kOutOfRange = "is out of range [0.0-1.0]; 0.32 is used";
     struct Case {
         char const* entered;
-        bool warned;
+        char const* said;
     };
-    for (Case c : {Case{"1.5", true}, Case{"-0.1", true}, Case{"nan", true}, Case{"abc", true}, Case{"0.3x", true},
-                   Case{"", false}, Case{"   ", false}, Case{"0.32", false}, Case{" 0.32 ", false}}) {
+    // Numbers beyond a float's or a double's range are still numbers, judged by their value.
+    for (Case c : {Case{"1.5", kOutOfRange}, Case{"-0.1", kOutOfRange}, Case{"1e40", kOutOfRange},
+                   Case{"1e400", kOutOfRange}, Case{"-1e-50", kOutOfRange}, Case{"-1e-400", kOutOfRange},
+                   Case{"inf", kOutOfRange}, Case{"nan", kNotNumber}, Case{"abc", kNotNumber}, Case{"0.3x", kNotNumber},
+                   Case{"", kQuiet}, Case{"   ", kQuiet}, Case{"0.32", kQuiet}, Case{" 0.32 ", kQuiet}}) {
         Outcome r = run("\n" + a + "\n" + a + "\n" + c.entered + "\nq\n");
         // The dialogue on standard output is the same whatever was typed; only standard error tells.
         EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(true, "0.320") + kNext) << c.entered;
         EXPECT_EQ(r.status, 113) << c.entered;
-        EXPECT_EQ(r.err.find("0.32 is used") != std::string::npos, c.warned) << c.entered << ": " << r.err;
+        if (*c.said == '\0') EXPECT_EQ(r.err, "") << c.entered;
+        else EXPECT_NE(r.err.find(c.said), std::string::npos) << c.entered << ": " << r.err;
+    }
+    // Below the smallest float but within the range: a threshold of 0, and nothing to say.
+    for (char const* tiny : {"1e-50", "1e-400", "-0"}) {
+        Outcome r = run("\n" + a + "\n" + a + "\n" + tiny + "\nq\n");
+        EXPECT_EQ(r.out, kStart + kFirst + kSecond + kThreshold + verdict(true, "0.000") + kNext) << tiny;
+        EXPECT_EQ(r.err, "") << tiny;
     }
 }
 

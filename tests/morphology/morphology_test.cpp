@@ -429,6 +429,65 @@ TEST(MorphologicalAlternating, RunsTheChoicesOnGrowingWindows) {
     }
 }
 
+// Windows that outgrow the image: the window is clipped to the image, so a side of 2n - 1 already
+// reaches every pixel of a line of n from every pixel, and any longer side gives what that one gives.
+// The reference scans each pass with its sides cut to that; the operator runs the windows as they
+// grow, over thousands of passes, on lines, columns and small blocks, also where a pass flattens
+// the image (from which on every further pass must leave it) and on a one-pixel image.
+TEST(MorphologicalAlternating, WindowsBeyondTheImageGiveWhatTheImageSizedOnesGive) {
+    struct Shape {
+        int w, h;
+    };
+    struct Choices {
+        char const* first;
+        char const* second;
+    };
+    auto reference = [](char const* name, Bytes const& b, int w, int h, int bw, int bh) {
+        bw = std::min(bw, 2 * w - 1);
+        bh = std::min(bh, 2 * h - 1);
+        std::string const op = name;
+        if (op == "Erosion") return morphtest::erosion(b, w, h, bw, bh);
+        if (op == "Dilation") return morphtest::dilation(b, w, h, bw, bh);
+        if (op == "Opening") return morphtest::dilation(morphtest::erosion(b, w, h, bw, bh), w, h, bw, bh);
+        return morphtest::erosion(morphtest::dilation(b, w, h, bw, bh), w, h, bw, bh);
+    };
+    for (Shape s : {Shape{1, 1}, Shape{1, 6}, Shape{7, 1}, Shape{5, 4}, Shape{2, 9}})
+        for (Choices c : {Choices{"Erosion", "Dilation"}, Choices{"Dilation", "Erosion"}, Choices{"Opening", "Closing"},
+                          Choices{"Closing", "Opening"}})
+            for (int step : {1, 0, 4}) {
+                SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + ", " + c.first + ", " + c.second +
+                             ", step " + std::to_string(step));
+                int const passes = step == 0 ? 40 : 3000;  // fixed windows: every pass runs
+                Bytes const x = morphtest::randomBytes(s.w * s.h, static_cast<unsigned>(s.w * 31 + s.h), 8);
+                Bytes expected = x;
+                // Passes on windows cut to the image: from the side that covers it on, each pass
+                // repeats the one before on the same image, so the loop stops where nothing changes.
+                for (int k = 0; k < passes; ++k) {
+                    Bytes const before = expected;
+                    int const side = 1 + k * step;
+                    expected = reference(c.first, expected, s.w, s.h, side, side + 1);
+                    expected = reference(c.second, expected, s.w, s.h, side + step, side + step + 1);
+                    if (expected == before && side >= 2 * std::max(s.w, s.h)) break;
+                }
+                auto op = create("Morphological Alternating Operator");
+                prepare(*op, c.first, c.second);
+                setInt(*op, "box width", 1);
+                setInt(*op, "box height", 2);
+                setInt(*op, "step up", step);
+                setInt(*op, "iterations", passes);
+                Byte in = plane<unsigned char>(s.w, s.h, x, "x");
+                EXPECT_EQ(pixels(runOnce(*op, in)), expected);
+            }
+    // The default windows grown 65536 times on one pixel.
+    auto op = create("Morphological Alternating Operator");
+    prepare(*op, "Opening", "Closing");
+    setInt(*op, "iterations", 65536);
+    Byte in = plane<unsigned char>(1, 1, {77}, "x");
+    Byte out = runOnce(*op, in);
+    EXPECT_EQ(pixels(out), Bytes{77});
+    EXPECT_EQ(out.name().toUtf8(), "Morphological Alternating Operator[11,11,65536,4]@x");
+}
+
 TEST(MorphologicalAlternating, RefusesMissingChoicesAndWindowsThatLeaveTheRange) {
     struct Case {
         char const* what;
