@@ -1,7 +1,7 @@
 // printmatch on a terminal, as a person meets it: the program runs on a pseudo-terminal, reads its
 // keys without echo, and gives the terminal back in canonical mode with echo however it ends.
 
-#include "tools/fpgen_render.h"
+#include "fingerprint/small_print.h"
 
 #include <gtest/gtest.h>
 
@@ -118,13 +118,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("printmatch_terminal_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        fpgen::Finger f;
-        f.size = 256;
-        f.iterations = 8;
-        fpgen::Impression im;
-        im.width = im.height = 256;
-        std::vector<unsigned char> const px = fpgen::impress(fpgen::growRidges(f), f.size, im);
-        ASSERT_TRUE(fpgen::writeBmp8(print().c_str(), px.data(), im.width, im.height));
+        ASSERT_TRUE(qvtest::writeSmallPrint(print(), 1));
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
     static std::string print() { return (dir_ / "finger.bmp").string(); }
