@@ -19,8 +19,9 @@ echo "   input: a synthetic print from fpgen, $samples/diffusion_synthetic.bmp"
 ./scripts/diffusion_demo.sh "$samples/diffusion_synthetic.bmp" "$samples" | sed 's/^/   /'
 echo
 echo "== \"Barcode Recognition\": reads EAN and ITF symbols from a grey image"
-build/release/tools/barcode_demo "$samples/barcode_ean13.$(build/release/tools/diffusion_demo --formats | cut -d' ' -f1)" |
-  sed 's/^/   /'
+# PNG where the build found zlib, else BMP.
+ext=$(build/release/tools/diffusion_demo --formats | cut -d' ' -f1)
+build/release/tools/barcode_demo "$samples/barcode_ean13.$ext" | sed 's/^/   /'
 echo
 echo "Next: ./scripts/test.sh runs the whole test suite; README.md shows a first host program and"
 echo "docs/operators.md lists every operator with its ports."

@@ -28,7 +28,7 @@ cmake --build "$work/cmake-host" >/dev/null
 # compiler; only the prefix differs.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 readme=$source/README.md
-awk '/^```cpp$/ { keep = 1; next } /^```$/ { keep = 0 } keep' "$readme" > "$work/first_host.cpp"
+awk '/^```cpp$/ { keep = 1; next } /^```$/ && keep { exit } keep' "$readme" > "$work/first_host.cpp"
 grep -q '^// first_host.cpp' "$work/first_host.cpp" || { echo "no first host in README.md"; exit 1; }
 build_line=$(grep -E '^    c\+\+ first_host\.cpp ' "$readme" | sed 's/^    //')
 run_line=$(grep -E '^    \./first_host ' "$readme" | sed 's/^    //')
