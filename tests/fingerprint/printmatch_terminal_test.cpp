@@ -17,6 +17,10 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#ifndef QV_TEST_LAUNCHER
+#define QV_TEST_LAUNCHER ""
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,13 +43,15 @@ public:
         modes.c_cc[VEOF] = 4;
         modes.c_cc[VMIN] = 1;
         if (openpty(&master_, &slave_, nullptr, &modes, nullptr) != 0) return;
+        // Through the shell for the launcher (a cross build's emulator), which exec then replaces.
+        std::string const command = std::string("exec ") + QV_TEST_LAUNCHER + "'" + PRINTMATCH_EXE + "'";
         pid_ = fork();
         if (pid_ == 0) {
             close(master_);
             int const own = dup(slave_);
             if (own < 0 || login_tty(own) != 0) _exit(126);
             close(slave_);
-            execl(PRINTMATCH_EXE, PRINTMATCH_EXE, static_cast<char*>(nullptr));
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
