@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,22 +32,49 @@ bool readLine(std::string& line) {
     return true;
 }
 
+// The terminal's modes while a key is read without echo, so that a signal that ends the program
+// there can give the terminal back as it was (a shell does not restore it).
+termios savedModes{};
+volatile std::sig_atomic_t modesChanged = 0;
+
+void restoreModes() {
+    if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    modesChanged = 0;
+}
+
+// Restores the terminal, then dies of the signal as it would have without this handler.
+extern "C" void restoreAndDie(int signal) {
+    restoreModes();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Ctrl-C, Ctrl-\, kill and a closed terminal; a signal the caller ignores stays ignored.
+void restoreModesOnSignals() {
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        struct sigaction old{};
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction act{};
+        act.sa_handler = restoreAndDie;
+        sigemptyset(&act.sa_mask);
+        sigaction(s, &act, nullptr);
+    }
+}
+
 // One key: unechoed on a terminal, else the first character of the next line.
 // End of input counts as the quit key.
 int readKey() {
     std::fflush(stdout);
-    if (isatty(STDIN_FILENO)) {
-        termios saved{};
-        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios raw = saved;
-            raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            int const c = std::getchar();
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-            return c == EOF ? kQuitKey : c;
-        }
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedModes) == 0) {
+        termios raw = savedModes;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        modesChanged = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        int const c = std::getchar();
+        restoreModes();
+        return c == EOF ? kQuitKey : c;
     }
     std::string line;
     if (!readLine(line)) return kQuitKey;
@@ -119,6 +148,7 @@ int main() {
     std::string firstName;
     std::string secondName;
 
+    restoreModesOnSignals();
     std::printf("press any key to start...\n");
     readKey();
     for (;;) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs "Fast Anisotropic Diffusion" on a print and writes the before and after images.
 #   scripts/diffusion_demo.sh                  a synthetic print from fpgen; writes docs/diffusion_*.png
-#   scripts/diffusion_demo.sh print.bmp [dir]  any 8-bit BMP (a sample print); writes the result and the
+#   scripts/diffusion_demo.sh print.bmp [dir]  any 8-bit BMP (a sample print); writes it, the result and the
 #                                              mask into dir (default build/release/samples), never docs/
 # Expects a built release tree (cmake --preset release; cmake --build --preset release). Images are
 # PNG where the build found zlib, else BMP.
@@ -27,14 +27,14 @@ if [ $# -ge 1 ]; then
   esac
   name=$(basename "$input" .bmp)
   mkdir -p "$out"
-  "$build/tools/diffusion_demo" "$input" "$out/${name}_after.$ext" "$out/${name}_mask.$ext"
+  written=("$out/${name}_before.$ext" "$out/${name}_after.$ext" "$out/${name}_mask.$ext")
 else
   # The synthetic print is written beside its result; a sample print never is.
   out=docs
   input="$build/samples/diffusion_synthetic.bmp"
   mkdir -p "$build/samples" "$out"
   "$build/tools/fpgen" "$input" 3
-  "$build/tools/diffusion_demo" "$input" "$out/diffusion_after.$ext" "$out/diffusion_mask.$ext" \
-    "$out/diffusion_before.$ext"
+  written=("$out/diffusion_before.$ext" "$out/diffusion_after.$ext" "$out/diffusion_mask.$ext")
 fi
-ls -l "$out" | grep -E "_(before|after|mask)\.$ext$"
+"$build/tools/diffusion_demo" "$input" "${written[1]}" "${written[2]}" "${written[0]}"
+printf 'wrote %s\n' "${written[@]}"

@@ -12,57 +12,19 @@
 #include "foundation/imaging_operator_default.h"
 #include "foundation/lib_manager.h"
 #include "imagemodel/image.h"
-#include "printmatch/bmp_reader.h"
-#include "tools/fpgen_render.h"
-#ifndef QV_DEMO_PNG
-#define QV_DEMO_PNG 0
-#endif
-#if QV_DEMO_PNG
-#include "tools/png_writer.h"
-#endif
+#include "tools/demo_images.h"
 
 using namespace quorvex;
 
 namespace {
 
-bool readGrey(char const* path, Image<unsigned char>& image) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    int const code = readBitmap(f, &px, &w, &h);
-    std::fclose(f);
-    if (code != BitmapOk) {
-        std::fprintf(stderr, "diffusion_demo: %s: %s\n", path, bitmapResultText(code));
-        return false;
-    }
-    image.setGrey(px, w, h);
-    delete[] px;
-    return true;
-}
-
-bool write(char const* path, Image<unsigned char> const& image) {
-    std::size_t const n = std::strlen(path);
-    bool const png = n > 4 && std::strcmp(path + n - 4, ".png") == 0;
-    unsigned char const* px = image.channels[0]->data;
-#if QV_DEMO_PNG
-    if (png && pngout::writeGreyPng(path, px, image.width(), image.height())) return true;
-#else
-    if (png) {
-        std::fprintf(stderr, "diffusion_demo: built without zlib, no PNG for %s\n", path);
-        return false;
-    }
-#endif
-    if (!png && fpgen::writeBmp8(path, px, image.width(), image.height())) return true;
-    std::fprintf(stderr, "diffusion_demo: cannot write %s\n", path);
-    return false;
-}
+bool write(char const* path, Image<unsigned char> const& image) { return demo::write("diffusion_demo", path, image); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--formats") == 0) {
-        std::puts(QV_DEMO_PNG ? "png bmp" : "bmp");
+        std::puts(demo::formats());
         return 0;
     }
     if (argc < 3 || argc > 6) {
@@ -70,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Image<unsigned char> input, output, orientation, coherence, background;
-    if (!readGrey(argv[1], input)) return 1;
+    if (!demo::readGrey("diffusion_demo", argv[1], input)) return 1;
     if (argc > 4 && !write(argv[4], input)) return 1;
     char const* module = argc > 5 ? argv[5] : QV_IMAGING_MODULE;
     ImagingLibrary* lib = LibManager::loadLibrary(module);
@@ -87,7 +49,11 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         op->execute();
-        std::printf("%s: %dx%d in %lu ms\n", argv[1], input.width(), input.height(), op->getWatch());
+        std::size_t print = 0;
+        std::size_t const n = std::size_t(background.width()) * std::size_t(background.height());
+        for (std::size_t i = 0; i < n; ++i) print += background.channels[0]->data[i] != 0;
+        std::printf("%s: %dx%d in %lu ms; the mask holds %.0f%% of the image as print, the rest as background\n",
+                    argv[1], input.width(), input.height(), op->getWatch(), n ? 100.0 * double(print) / double(n) : 0.0);
         if (!write(argv[2], output) || (argc > 3 && !write(argv[3], background))) status = 1;
     } catch (ImagingOperator::ExceptionEnum e) {
         std::fprintf(stderr, "diffusion_demo: the pipeline failed with code %d\n", static_cast<int>(e));

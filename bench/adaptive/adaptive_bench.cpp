@@ -27,12 +27,12 @@ using qvbench::library;
 using Bytes = Image<unsigned char>;
 
 struct Scene {
-    char const* label;
+    std::string label;
     Bytes input, orientation, coherence;
 };
 
-Scene makeScene(char const* label, Bytes input) {
-    Scene s{label, std::move(input), Bytes(), Bytes()};
+Scene makeScene(std::string label, Bytes input) {
+    Scene s{std::move(label), std::move(input), Bytes(), Bytes()};
     ImagingOperator* estimator = nullptr;
     if (library() && library()->createOperator(&estimator, "Local Orientation")) {
         estimator->setInput("input image", &s.input);
@@ -45,8 +45,9 @@ Scene makeScene(char const* label, Bytes input) {
 }
 
 Scene const& scene(int which) {
+    qvbench::PrintInput const& print = qvbench::samplePrintOrRidges();
     static Scene const scenes[] = {makeScene("ridges 512x512", qvbench::concentricRidges(512)),
-                                   makeScene("print 640x480", qvbench::samplePrintOrRidges())};
+                                   makeScene(print.label, print.image)};
     return scenes[which];
 }
 
@@ -152,7 +153,7 @@ GaborKernel const& gaborKernel() {
 
 void Gabor(benchmark::State& state) {
     SteeredCachedRun(state, "Gabor");  // binds only the input and the output it has
-    state.SetLabel(std::string(scene(static_cast<int>(state.range(0))).label) + ", kernel " +
+    state.SetLabel(scene(static_cast<int>(state.range(0))).label + ", kernel " +
                    std::to_string(gaborKernel().width) + "x" + std::to_string(gaborKernel().height));
 }
 
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
         std::string arg = "/";
         arg += std::to_string(s);
         auto time = [&](char const* name) { return times.median(name + arg); };
-        std::printf("%s:\n", scene(s).label);
+        std::printf("%s:\n", scene(s).label.c_str());
         std::printf("  Adaptive Gaussian II    first run %8.2f ms, cached %7.2f ms\n", time("AdaptiveGaussianIIFirst"),
                     time("AdaptiveGaussianIICached"));
         std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n",

@@ -13,10 +13,10 @@
 #include "support/bench_host.h"
 #include "foundation/overlay_painter.h"
 #include "imagemodel/image.h"
-#include "tests/barcode/barcode_render.h"
+#include "tools/barcode_render.h"
 
 using namespace quorvex;
-using namespace barcode_test;
+using namespace barcodes;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Fingerprint feature extraction per image and comparison per pair of templates, one
-// thread: a real sample print (640 x 480, synthetic when the samples are absent), and
+// thread: real sample prints (640 x 480; synthetic prints, so labelled, when they are missing), and
 // noise and a synthetic print of 2000 x 2000 and 4000 x 4000 pixels. Then the scores
 // of two different noise images against each other, by size.
 
 #include "dermalyn/fingerprint.h"
 #include "imagemodel/cpu_dispatch.h"
-#include "printmatch/bmp_reader.h"
+#include "support/sample_print.h"
 #include "tools/fpgen_render.h"
 
 #include <benchmark/benchmark.h>
@@ -27,35 +27,40 @@ struct Gray {
 
 constexpr image_window kWhole{0, 0, 0, 0};
 
-std::vector<Gray> loadSamples() {
-    std::vector<Gray> out;
+// Five fingers, three impressions each, or four synthetic prints where the samples are missing;
+// `label` names which.
+struct Samples {
+    std::vector<Gray> prints;
+    char const* label;
+};
+
+Samples loadSamples() {
+    Samples out{{}, "sample print"};
     for (int finger = 101; finger <= 105; ++finger)
         for (int impression = 1; impression <= 8; impression += 3) {
-            std::string const path =
-                QV_DATA_DIR "/fingerprints/" + std::to_string(finger) + "_" + std::to_string(impression) + ".bmp";
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (!f) continue;
             unsigned char* px = nullptr;
             Gray g;
-            if (readBitmap(f, &px, &g.width, &g.height) == BitmapOk) {
+            if (qvbench::readSamplePrint(std::to_string(finger) + "_" + std::to_string(impression), &px, &g.width,
+                                         &g.height)) {
                 g.pixels.assign(px, px + std::size_t(g.width) * std::size_t(g.height));
-                out.push_back(std::move(g));
+                out.prints.push_back(std::move(g));
             }
             delete[] px;
-            std::fclose(f);
         }
-    if (out.empty())
+    if (out.prints.empty()) {
+        out.label = "synthetic print (no sample prints)";
         for (unsigned seed = 1; seed <= 4; ++seed) {
             fpgen::Finger finger;
             finger.seed = seed;
             fpgen::Impression im;
-            out.push_back({fpgen::impress(fpgen::growRidges(finger), finger.size, im), im.width, im.height});
+            out.prints.push_back({fpgen::impress(fpgen::growRidges(finger), finger.size, im), im.width, im.height});
         }
+    }
     return out;
 }
 
-std::vector<Gray> const& samples() {
-    static std::vector<Gray> const s = loadSamples();
+Samples const& samples() {
+    static Samples const s = loadSamples();
     return s;
 }
 
@@ -123,7 +128,7 @@ Gray const& noise(int side, int variant) {
 }
 
 enum Input { SamplePrint, Noise2000, Print2000, Noise4000, Print4000 };
-char const* const kInputNames[] = {"sample print", "noise 2000", "synthetic print 2000", "noise 4000",
+char const* const kInputNames[] = {nullptr, "noise 2000", "synthetic print 2000", "noise 4000",
                                    "synthetic print 4000"};
 
 Gray const& input(int which, int variant) {
@@ -132,15 +137,20 @@ Gray const& input(int which, int variant) {
         case Print2000: return syntheticPrint(2000, variant);
         case Noise4000: return noise(4000, variant);
         case Print4000: return syntheticPrint(4000, variant);
-        default: return samples()[std::size_t(variant) % samples().size()];
+        default: return samples().prints[std::size_t(variant) % samples().prints.size()];
     }
 }
 
 std::string sizeLabel(Gray const& g) { return std::to_string(g.width) + "x" + std::to_string(g.height); }
 
+// What a row ran on: the samples' own name for them, which says whether they are synthetic.
+std::string inputLabel(int which) {
+    return std::string(which == SamplePrint ? samples().label : kInputNames[which]) + " " + sizeLabel(input(which, 0));
+}
+
 void Extraction(benchmark::State& state) {
     int const which = int(state.range(0));
-    int const variants = which == SamplePrint ? int(samples().size()) : 1;
+    int const variants = which == SamplePrint ? int(samples().prints.size()) : 1;
     for (int v = 0; v < variants; ++v) input(which, v);
     Fingerprint f;
     int v = 0, minutiae = 0;
@@ -151,14 +161,14 @@ void Extraction(benchmark::State& state) {
         minutiae = f.numMinutiae();
     }
     state.counters["minutiae"] = minutiae;
-    state.SetLabel(std::string(kInputNames[which]) + " " + sizeLabel(input(which, 0)));
+    state.SetLabel(inputLabel(which));
 }
 BENCHMARK(Extraction)->DenseRange(SamplePrint, Print4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Comparison(benchmark::State& state) {
     int const which = int(state.range(0));
     std::vector<Fingerprint> templates;
-    int const variants = which == SamplePrint ? int(samples().size()) : 2;
+    int const variants = which == SamplePrint ? int(samples().prints.size()) : 2;
     for (int v = 0; v < variants; ++v) {
         Gray const& g = input(which, v);
         templates.emplace_back(const_cast<unsigned char*>(g.pixels.data()), g.width, g.height, kWhole);
@@ -176,7 +186,7 @@ void Comparison(benchmark::State& state) {
     state.counters["minutiae"] = templates[0].numMinutiae();
     // Of the first pair: two impressions of one finger for the synthetic prints.
     state.counters["score"] = templates[0].similarity(templates[1]);
-    state.SetLabel(std::string(kInputNames[which]) + " " + sizeLabel(input(which, 0)));
+    state.SetLabel(inputLabel(which));
 }
 BENCHMARK(Comparison)->DenseRange(SamplePrint, Print4000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -73,10 +73,11 @@ struct Outputs {
 // range(0): subject; range(1): 0 the print, else the side of the ridge image; range(2): 1 kept run.
 void Run(benchmark::State& state) {
     Subject const& s = kSubjects[state.range(0)];
-    static Bytes const print = qvbench::samplePrintOrRidges();
-    Bytes in = state.range(1) == 0 ? print : qvbench::concentricRidges(static_cast<int>(state.range(1)));
+    qvbench::PrintInput const& print = qvbench::samplePrintOrRidges();
+    Bytes in = state.range(1) == 0 ? print.image : qvbench::concentricRidges(static_cast<int>(state.range(1)));
     bool const kept = state.range(2) == 1;
-    state.SetLabel(std::string(s.displayName) + (state.range(1) == 0 ? " print" : " ridges") +
+    std::string const side = std::to_string(state.range(1));
+    state.SetLabel(std::string(s.displayName) + ' ' + (state.range(1) == 0 ? print.label : "ridges " + side + 'x' + side) +
                    (kept ? " kept" : " first"));
     Outputs out;
     ImagingOperator* op = make(s);

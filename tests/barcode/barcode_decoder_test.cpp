@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/barcode/barcode_symbols.h"
+#include "tools/barcode_symbols.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_decoder_factory.h"
 #include "operators/recognition/barcode_decoder_itf.h"
 
-using namespace barcode_test;
+using namespace barcodes;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/barcode/barcode_render.h"
+#include "tools/barcode_render.h"
 #include "foundation/overlay_painter.h"
 #include "support/host.h"
 
-using namespace barcode_test;
+using namespace barcodes;
 using quorvex::Image;
 using quorvex::ImagingOperator;
 using quorvex::OverlayPainter;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/barcode/barcode_symbols.h"
+#include "tools/barcode_symbols.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_decoder_itf.h"
 #include "operators/recognition/bcr_profile_evaluator.h"
@@ -268,7 +268,7 @@ TEST(BarcodeProfile, NoSegmentsWithoutExtrema) {
 
 TEST(BarcodeProfile, ProfileOfPrintedSymbolsDecodes) {
     // The whole one-line chain: smoothed profile, bar run, edges, widths, decoder.
-    using namespace barcode_test;
+    using namespace barcodes;
     struct Case {
         char const* code;
         int module;

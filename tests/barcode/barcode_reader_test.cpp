@@ -6,13 +6,13 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/barcode/barcode_render.h"
+#include "tools/barcode_render.h"
 #include "operators/recognition/barcode_decoder_ean.h"
 #include "operators/recognition/barcode_operator.h"
 #include "operators/recognition/barcode_reader.h"
 #include "operators/recognition/bcr_scan_lines.h"
 
-using namespace barcode_test;
+using namespace barcodes;
 
 namespace {
 

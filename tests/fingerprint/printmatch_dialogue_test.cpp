@@ -1,3 +1,4 @@
+#include "fingerprint/small_print.h"
 #include "tools/fpgen_render.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("printmatch_dialogue_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
-        fpgen::Finger f;
-        f.size = 256;
-        f.iterations = 8;
-        fpgen::Impression im;
-        im.width = im.height = 256;
-        for (unsigned seed : {1u, 2u}) {
-            f.seed = seed;
-            std::vector<unsigned char> const px = fpgen::impress(fpgen::growRidges(f), f.size, im);
-            ASSERT_TRUE(fpgen::writeBmp8(print(seed).c_str(), px.data(), im.width, im.height));
-        }
+        for (unsigned seed : {1u, 2u}) ASSERT_TRUE(qvtest::writeSmallPrint(print(seed), seed));
         std::ofstream(dir_ / "text.bmp") << "this is not an image\n";
         std::vector<unsigned char> noise(300 * 340);
         std::mt19937 rng(3);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Draws EAN and ITF symbols into byte planes for the reader tests and the benchmark: anti-aliased
-// bars at any angle, optional box blur, uniform noise and inversion.
+// Draws EAN and ITF symbols into byte planes for the reader tests, the benchmark and the barcode
+// demo: anti-aliased bars at any angle, optional box blur, uniform noise and inversion.
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/barcode/barcode_symbols.h"
+#include "tools/barcode_symbols.h"
 
-namespace barcode_test {
+namespace barcodes {
 
 struct Symbol {
     std::string code;     // 8 or 13 digits: EAN; 12 or 14: ITF
@@ -109,4 +109,4 @@ inline void invert(Plane& plane) {
     for (auto& p : plane.pixels) p = static_cast<unsigned char>(255 - p);
 }
 
-}  // namespace barcode_test
+}  // namespace barcodes

@@ -1,12 +1,12 @@
 #pragma once
 
 // Element widths of printed symbols, built from the published encoding tables, for the decoder and
-// reader tests. Widths alternate bar, space, bar, ... starting with the first bar.
+// reader tests and the demo. Widths alternate bar, space, bar, ... starting with the first bar.
 
 #include <string>
 #include <vector>
 
-namespace barcode_test {
+namespace barcodes {
 
 // Odd-parity (L) digit patterns in modules, space first; the right-hand (R) set has the same widths
 // bar first, and the even-parity (G) set is the L set reversed.
@@ -88,4 +88,4 @@ inline std::vector<int> scaled(std::vector<int> const& modules, int module, int 
 
 inline std::vector<int> reversed(std::vector<int> v) { return {v.rbegin(), v.rend()}; }
 
-}  // namespace barcode_test
+}  // namespace barcodes
