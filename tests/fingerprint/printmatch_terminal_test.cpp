@@ -17,10 +17,6 @@
 #include <unistd.h>
 #include <utmp.h>
 
-#ifndef QV_TEST_LAUNCHER
-#define QV_TEST_LAUNCHER ""
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
