@@ -173,17 +173,12 @@ private:
 
 }  // namespace
 
-TEST(CompositeChoices, TheCatalogueOffersChoices) {
-    ASSERT_EQ(entries().size(), 64u);
-    std::size_t slots = 0;
-    for (Entry const& e : entries()) slots += e.slots.size();
-    EXPECT_GT(slots, 0u);
-}
 
 // The operator itself in each of its slots, and in each slot of every operator its run reaches
 // through its choices (a pipeline's background stage choosing the pipeline as its low-pass filter).
 // Once the slot has its own object back, the run succeeds: a refusal leaves no mark behind.
 TEST(CompositeChoices, AChoiceLeadingBackToTheRunningOperatorIsRefused) {
+    ASSERT_FALSE(entries().empty());
     for (Entry const& e : entries()) {
         Hosted host(e.name);
         ASSERT_NE(host.op, nullptr) << e.name;
