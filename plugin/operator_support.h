@@ -135,7 +135,7 @@ private:
         std::vector<Operator const*> cleared;
         while (!path.empty()) {
             Step& top = path.back();
-            if (top.next == top.op->numParameters()) {
+            if (top.next >= top.op->numParameters()) {
                 cleared.push_back(top.op);
                 path.pop_back();
                 continue;
