@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -104,23 +105,34 @@ private:
 // any port, one whose chosen sub-operators meet an operator again: the composite as its own choice,
 // two operators that choose each other, or a longer loop. Every parameter that holds an operator is
 // followed, whatever the composite binds to it, since a loop would recurse without end. A run entered
-// again while it lasts (through an operator that keeps its choices off its ports) is refused as well.
+// again while it lasts, through an operator that keeps its choices off its ports or from another
+// thread, is refused as well: the composite's ports serve one run at a time.
 class CompositeRun {
 public:
-    explicit CompositeRun(Operator& composite) {
-        std::vector<Operator const*>& runs = underWay();
-        if (std::find(runs.begin(), runs.end(), &composite) != runs.end() || choicesLoop(composite))
+    explicit CompositeRun(Operator& composite) : composite_(composite) {
+        if (choicesLoop(composite)) throw ImagingOperator::ParameterError;
+        Runs& runs = underWay();
+        std::lock_guard<std::mutex> const hold(runs.lock);
+        if (std::find(runs.list.begin(), runs.list.end(), &composite) != runs.list.end())
             throw ImagingOperator::ParameterError;
-        runs.push_back(&composite);
+        runs.list.push_back(&composite);
     }
     CompositeRun(CompositeRun const&) = delete;
     CompositeRun& operator=(CompositeRun const&) = delete;
-    ~CompositeRun() { underWay().pop_back(); }
+    ~CompositeRun() {
+        Runs& runs = underWay();
+        std::lock_guard<std::mutex> const hold(runs.lock);
+        runs.list.erase(std::find(runs.list.begin(), runs.list.end(), &composite_));
+    }
 
 private:
-    // The runs under way on this thread, innermost last.
-    static std::vector<Operator const*>& underWay() {
-        thread_local std::vector<Operator const*> runs;
+    // The runs under way on every thread. Kept apart from the operators, whose layout hosts share.
+    struct Runs {
+        std::mutex lock;
+        std::vector<Operator const*> list;
+    };
+    static Runs& underWay() {
+        static Runs runs;
         return runs;
     }
 
@@ -149,6 +161,8 @@ private:
         }
         return false;
     }
+
+    Operator& composite_;
 };
 
 }  // namespace quorvex
