@@ -40,7 +40,8 @@ std::vector<std::string> slotsOf(Operator& op) {
 void chosenGraph(Operator* op, std::vector<Operator*>& found) {
     if (op == nullptr || std::find(found.begin(), found.end(), op) != found.end()) return;
     found.push_back(op);
-    for (int i = 0; i < op->numParameters(); ++i) chosenGraph(dynamic_cast<Operator*>(op->parameter(i)->object()), found);
+    for (int i = 0; i < op->numParameters(); ++i)
+        chosenGraph(dynamic_cast<Operator*>(op->parameter(i)->object()), found);
 }
 
 // An entry as a host sets it up: every port bound as from its defaults, input images of noise, and
@@ -233,14 +234,16 @@ TEST(CompositeChoices, LongerLoopsAndLoopsFurtherOnAreRefused) {
         std::vector<std::unique_ptr<Chosen>> loop;
         std::vector<Hosted const*> runs;
         for (std::size_t i = 0; i < ring.size(); ++i) {
-            loop.push_back(std::make_unique<Chosen>(*hosts[i]->op, ring[i].slot, hosts[(i + 1) % ring.size()]->op.get()));
+            Operator* const next = hosts[(i + 1) % ring.size()]->op.get();
+            loop.push_back(std::make_unique<Chosen>(*hosts[i]->op, ring[i].slot, next));
             runs.push_back(hosts[i].get());
         }
         expectRefused(runs, "a ring from " + std::string(ring.front().entry));
     }
 
     // The difference of Gaussians does not lie on the loop, but its run would enter it.
-    Hosted dog("Difference Of Gaussian"), equalizer("Frequence Equalizer (Byte)"), segmentation("Background Segmentation");
+    Hosted dog("Difference Of Gaussian"), equalizer("Frequence Equalizer (Byte)"),
+        segmentation("Background Segmentation");
     Chosen const into(*dog.op, "gauss2", equalizer.op.get());
     Chosen const there(*equalizer.op, "low-pass operator", segmentation.op.get());
     Chosen const back(*segmentation.op, "low-pass operator", equalizer.op.get());
