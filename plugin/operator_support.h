@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -99,21 +101,68 @@ private:
     std::vector<Binding> bound_;
 };
 
-// Marks a composite's run while it lasts. A chosen sub-operator that leads back to the composite
-// (two composites that choose each other) would enter the run again and recurse without end; that
-// second entry throws ParameterError instead, before it touches the run under way.
-class ReentryGuard {
+// Marks a composite's run while it lasts and refuses, with ParameterError and before the run touches
+// any port, one whose chosen sub-operators meet an operator again: the composite as its own choice,
+// two operators that choose each other, or a longer loop. Every parameter that holds an operator is
+// followed, whatever the composite binds to it, since a loop would recurse without end. A run entered
+// again while it lasts, through an operator that keeps its choices off its ports or from another
+// thread, is refused as well: the composite's ports serve one run at a time.
+class CompositeRun {
 public:
-    explicit ReentryGuard(bool& running) : running_(running) {
-        if (running_) throw ImagingOperator::ParameterError;
-        running_ = true;
+    explicit CompositeRun(Operator& composite) : composite_(composite) {
+        if (choicesLoop(composite)) throw ImagingOperator::ParameterError;
+        Runs& runs = underWay();
+        std::lock_guard<std::mutex> const hold(runs.lock);
+        if (std::find(runs.list.begin(), runs.list.end(), &composite) != runs.list.end())
+            throw ImagingOperator::ParameterError;
+        runs.list.push_back(&composite);
     }
-    ReentryGuard(ReentryGuard const&) = delete;
-    ReentryGuard& operator=(ReentryGuard const&) = delete;
-    ~ReentryGuard() { running_ = false; }
+    CompositeRun(CompositeRun const&) = delete;
+    CompositeRun& operator=(CompositeRun const&) = delete;
+    ~CompositeRun() {
+        Runs& runs = underWay();
+        std::lock_guard<std::mutex> const hold(runs.lock);
+        runs.list.erase(std::find(runs.list.begin(), runs.list.end(), &composite_));
+    }
 
 private:
-    bool& running_;
+    // The runs under way on every thread. Kept apart from the operators, whose layout hosts share.
+    struct Runs {
+        std::mutex lock;
+        std::vector<Operator const*> list;
+    };
+    static Runs& underWay() {
+        static Runs runs;
+        return runs;
+    }
+
+    // True when the operators reachable from `root` through the objects of their parameters hold a
+    // loop. Depth first without recursion: a host may chain its operators deeply.
+    static bool choicesLoop(Operator& root) {
+        struct Step {
+            Operator* op;
+            int next;
+        };
+        std::vector<Step> path{{&root, 0}};
+        std::vector<Operator const*> cleared;
+        while (!path.empty()) {
+            Step& top = path.back();
+            if (top.next >= top.op->numParameters()) {
+                cleared.push_back(top.op);
+                path.pop_back();
+                continue;
+            }
+            OperatorProperty* port = top.op->parameter(top.next++);
+            auto* chosen = port ? dynamic_cast<Operator*>(port->object()) : nullptr;
+            if (chosen == nullptr || std::find(cleared.begin(), cleared.end(), chosen) != cleared.end()) continue;
+            for (Step const& s : path)
+                if (s.op == chosen) return true;
+            path.push_back({chosen, 0});
+        }
+        return false;
+    }
+
+    Operator& composite_;
 };
 
 }  // namespace quorvex

@@ -21,6 +21,7 @@ OperatorDoG<T>::OperatorDoG(ImagingLibrary* library)
 
 template <typename T>
 void OperatorDoG<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* gauss1 = parameterAs<ImagingOperator>("gauss1");
     auto* gauss2 = parameterAs<ImagingOperator>("gauss2");

@@ -26,6 +26,7 @@ OperatorFrequenceEqualizer<T>::OperatorFrequenceEqualizer(ImagingLibrary* librar
 
 template <typename T>
 void OperatorFrequenceEqualizer<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* iterations = parameterAs<IntValue>("iterations");
     auto* pre = parameterAs<ImagingOperator>("pre-smoothing operator");

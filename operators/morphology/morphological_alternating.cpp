@@ -51,13 +51,13 @@ OperatorMorphologicalAlternating<T>::OperatorMorphologicalAlternating(ImagingLib
 template <typename T>
 ImagingBoxOperator<T>* OperatorMorphologicalAlternating<T>::chosen(WString const& key) {
     auto* op = this->template parameterAs<ImagingBoxOperator<T>>(key);
-    if (op == nullptr || op == this) throw ImagingOperator::ParameterError;
+    if (op == nullptr) throw ImagingOperator::ParameterError;
     return op;
 }
 
 template <typename T>
 void OperatorMorphologicalAlternating<T>::execute() {
-    ReentryGuard const once(running_);
+    CompositeRun const run(*this);
     this->startWatch();
     auto* stepUp = this->template parameterAs<IntValue>("step up");
     if (stepUp == nullptr) throw ImagingOperator::ParameterError;

@@ -27,7 +27,7 @@ public:
     void execute() override;
 
 private:
-    // A chosen operator: ParameterError unless it is of the box-operator family, and not this one.
+    // A chosen operator: ParameterError unless it is of the box-operator family.
     ImagingBoxOperator<T>* chosen(WString const& key);
 
     OperatorMin<T> erosion_;
@@ -35,7 +35,6 @@ private:
     OperatorOpening<T> opening_;
     OperatorClosing<T> closing_;
     std::vector<Object*> choices_;
-    bool running_ = false;
 };
 
 extern template class OperatorMorphologicalAlternating<unsigned char>;

@@ -68,14 +68,14 @@ void OperatorBackgroundSegmentation<T>::setDefaultValues() {
 
 template <typename T>
 void OperatorBackgroundSegmentation<T>::execute() {
-    ReentryGuard const once(running_);
+    CompositeRun const run(*this);
     startWatch();
     auto* mask = parameterAs<IntValue>("morphological mask");
     auto* useMedian = parameterAs<IntValue>("use median");
     auto* lowPass = parameterAs<ImagingOperator>("low-pass operator");
     auto* postSmoothing = parameterAs<ImagingOperator>("post-smoothing operator");
     if (mask == nullptr || useMedian == nullptr || lowPass == nullptr || postSmoothing == nullptr) throw ParameterError;
-    if (mask->value < 1 || lowPass == this || postSmoothing == this) throw ParameterError;
+    if (mask->value < 1) throw ParameterError;
     auto* input = inputAs<Image<T>>("input image");
     if (input == nullptr) throw InputError;
     auto* output = outputAs<Image<T>>("output image");

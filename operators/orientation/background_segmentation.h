@@ -37,7 +37,6 @@ private:
     IntValue mask_;
     OperatorAverage<unsigned char> lowPass_;
     OperatorAverage<unsigned char> postSmoothing_;
-    bool running_ = false;
 };
 
 extern template class OperatorBackgroundSegmentation<unsigned char>;

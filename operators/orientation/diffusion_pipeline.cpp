@@ -102,13 +102,7 @@ void DiffusionPipeline::selectStages(Stages const& stages) {
 }
 
 void DiffusionPipeline::execute() {
-    // A stage (or a sub-operator of one) that leads back to this pipeline would run it without end.
-    if (running_) throw ParameterError;
-    running_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{running_};
+    CompositeRun const run(*this);
     startWatch();
     auto* cutoff = parameterAs<RealValue>("background cutoff");
     auto* minimalSpeed = parameterAs<RealValue>("minimal speed");
@@ -127,9 +121,6 @@ void DiffusionPipeline::execute() {
     // A negative speed threshold could keep the passes going for ever; a cutoff whose product with a
     // grey value is not a finite number has no threshold.
     if (!(minimalSpeed->value >= 0.0) || !std::isfinite(cutoff->value * 255.0)) throw ParameterError;
-    // A pipeline chosen as its own stage would run itself without end.
-    for (ImagingOperator const* stage : {orientation, preFilter, smoothing, equalizer, binarization, segmentation})
-        if (stage == this) throw ParameterError;
 
     auto* input = inputAs<Bytes>("input image");
     if (input == nullptr || input->numChannels() == 0) throw InputError;

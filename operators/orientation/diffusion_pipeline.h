@@ -62,7 +62,6 @@ protected:
 
 private:
     SettledPlanes settled_;
-    bool running_ = false;
     std::uint64_t lastPasses_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "operators/linear/kernels/padded_plane.h"
 #include "operators/orientation/kernels/scale_space_kernels.h"
 #include "operators/orientation/scale_space_grid.h"
+#include "plugin/operator_support.h"
 
 namespace quorvex {
 
@@ -56,6 +57,7 @@ typename OperatorGaborAnalyser<T>::Bank const& OperatorGaborAnalyser<T>::bank(in
 
 template <typename T>
 void OperatorGaborAnalyser<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* minPeriod = parameterAs<IntValue>("minimal frequence");
     auto* maxPeriod = parameterAs<IntValue>("maximal frequence");

@@ -94,6 +94,7 @@ void OperatorOrientEstimator<T>::smoothInPlace(ImagingOperator& lowPass, std::ve
 
 template <typename T>
 void OperatorOrientEstimator<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     Ports ports = readParameters();
     readImages(ports);

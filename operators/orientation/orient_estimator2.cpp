@@ -27,6 +27,7 @@ OperatorOrientEstimator2<T>::OperatorOrientEstimator2(ImagingLibrary* library)
 
 template <typename T>
 void OperatorOrientEstimator2<T>::execute() {
+    CompositeRun const run(*this);
     this->startWatch();
     // The grid is checked like the base's although no step here uses it.
     auto ports = this->readParameters();

@@ -83,6 +83,7 @@ PackedKernel const& OperatorGaborScaleSpaceAdaptive<T>::entry(Table& table, int 
 
 template <typename T>
 void OperatorGaborScaleSpaceAdaptive<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* orientationEstimator = parameterAs<ImagingOperator>("orientation estimator");
     auto* scaleEstimator = parameterAs<ImagingOperator>("scale space estimator");

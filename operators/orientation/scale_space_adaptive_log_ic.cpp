@@ -55,6 +55,7 @@ typename OperatorLoGICScaleSpaceAdaptive<T>::Table const& OperatorLoGICScaleSpac
 
 template <typename T>
 void OperatorLoGICScaleSpaceAdaptive<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* iterations = parameterAs<IntValue>("iterations");
     auto* estimator = parameterAs<ImagingOperator>("scale space estimator");

@@ -6,6 +6,7 @@
 #include "operators/linear/kernels/padded_plane.h"
 #include "operators/orientation/kernels/scale_space_kernels.h"
 #include "operators/orientation/scale_space_grid.h"
+#include "plugin/operator_support.h"
 
 namespace quorvex {
 
@@ -72,6 +73,7 @@ typename OperatorScaleSpaceEstimator<T>::Bank const& OperatorScaleSpaceEstimator
 
 template <typename T>
 void OperatorScaleSpaceEstimator<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* minSigma = parameterAs<RealValue>("minimal sigma");
     auto* maxSigma = parameterAs<RealValue>("maximal sigma");

@@ -6,6 +6,7 @@
 #include "operators/linear/kernels/padded_plane.h"
 #include "operators/orientation/kernels/scale_space_kernels.h"
 #include "operators/orientation/scale_space_grid.h"
+#include "plugin/operator_support.h"
 
 namespace quorvex {
 
@@ -68,6 +69,7 @@ void OperatorScaleSpaceEstimatorGabor<T>::makeDirection(Bank& bank, int directio
 
 template <typename T>
 void OperatorScaleSpaceEstimatorGabor<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* minPeriod = parameterAs<IntValue>("minimal frequence");
     auto* maxPeriod = parameterAs<IntValue>("maximal frequence");

@@ -5,6 +5,7 @@
 #include "operators/linear/kernels/padded_plane.h"
 #include "operators/orientation/kernels/scale_space_kernels.h"
 #include "operators/orientation/scale_space_grid.h"
+#include "plugin/operator_support.h"
 
 namespace quorvex {
 
@@ -47,6 +48,7 @@ PackedKernel const& OperatorScaleSpaceEstimatorGaborIC<T>::kernel(int period) {
 
 template <typename T>
 void OperatorScaleSpaceEstimatorGaborIC<T>::execute() {
+    CompositeRun const run(*this);
     startWatch();
     auto* minPeriod = parameterAs<IntValue>("minimal frequence");
     auto* maxPeriod = parameterAs<IntValue>("maximal frequence");

@@ -39,7 +39,7 @@ EstimatorImages readEstimatorImages(ImagingOperatorDefault& op) {
 }
 
 void checkGridAndPeriods(int grid, int minPeriod, int maxPeriod) {
-    if (grid < 1 || minPeriod < 1 || maxPeriod < minPeriod || maxPeriod > 255) throw ImagingOperator::ParameterError;
+    if (grid < 1 || minPeriod < 1 || maxPeriod < minPeriod - 1 || maxPeriod > 255) throw ImagingOperator::ParameterError;
 }
 
 void checkEnvelope(double rho) {

@@ -66,7 +66,8 @@ EstimatorImages readEstimatorImages(ImagingOperatorDefault& op);
 
 // ParameterError unless a grid side, a period range and (where a kernel needs it) a deviation lie in
 // the domain every grid estimator shares: periods are stored as bytes, kernels stay below the largest
-// bank radius and have a radius of at least 1, so that some weight is not 0.
+// bank radius and have a radius of at least 1, so that some weight is not 0. An empty period range
+// (the longest period one below the shortest) is in the domain: no kernel responds anywhere.
 void checkGridAndPeriods(int grid, int minPeriod, int maxPeriod);
 void checkEnvelope(double rho);
 

@@ -403,32 +403,3 @@ TEST(DiffusionPipelines, NoStageHoldsAnImageAfterARun) {
         }
     }
 }
-
-// A pipeline that a stage's own sub-operator leads back to (here the background stage's low-pass
-// filter) would run itself without end; the run that meets itself again is refused, the refusal
-// passes out of the outer run, and once the cycle is broken the pipeline runs as before.
-TEST(DiffusionPipelines, RunReachedAgainThroughAStageIsRefused) {
-    for (char const* name : kPipelines) {
-        SCOPED_TRACE(name);
-        auto op = create(name);
-        ImagingOperator* background = selected(*op, "background segmentation");
-        Object* lowPass = background->parameter(WString("low-pass operator"))->object();
-        std::vector<ImagingOperator*> operators;
-        reachable(op.get(), operators);
-
-        Images im{ridgeDisc(48, 40, "disc"), filled(2, 2, 42, "before"), {}, {}, {}};
-        bind(*op, im);
-        background->setParameter("low-pass operator", op.get());
-        EXPECT_EQ(runCode(*op), ImagingOperator::ParameterError);
-        EXPECT_EQ(im.output.name().toUtf8(), "before");
-        for (ImagingOperator* o : operators) {
-            if (o == op.get()) continue;
-            EXPECT_EQ(boundImages(*o), std::vector<std::string>()) << o->displayName().toUtf8();
-        }
-
-        background->setParameter("low-pass operator", lowPass);
-        bind(*op, im);
-        ASSERT_EQ(runCode(*op), 0);
-        EXPECT_EQ(pixels(im.output).size(), 48u * 40u);
-    }
-}

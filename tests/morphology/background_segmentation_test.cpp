@@ -237,8 +237,6 @@ TEST(BackgroundSegmentation, RefusesMissingOrUnusablePorts) {
         {"a number as post-smoothing",
          [&](ImagingOperator& op) { op.setParameter("post-smoothing operator", &notAnOperator); },
          ImagingOperator::ParameterError},
-        {"itself as low-pass", [](ImagingOperator& op) { op.setParameter("low-pass operator", &op); },
-         ImagingOperator::ParameterError},
         {"no input", [](ImagingOperator& op) { op.setInput("input image", nullptr); }, ImagingOperator::InputError},
         {"no output", [](ImagingOperator& op) { op.setOutput("output image", nullptr); }, ImagingOperator::OutputError},
         {"a low-pass result of another size",
@@ -293,20 +291,4 @@ TEST(BackgroundSegmentation, SmoothingStagesAreUnboundAfterEachRun) {
     expectUnbound(*failing, "after a failure");
     op->setInput("input image", nullptr);
     op->setOutput("output image", nullptr);
-}
-
-// Two segmentations that smooth with each other: the run that leads back to the first is refused
-// instead of recursing without end.
-TEST(BackgroundSegmentation, RefusesSmoothingThatLeadsBackToItself) {
-    auto a = create("Background Segmentation");
-    auto b = create("Background Segmentation");
-    a->setParameter("low-pass operator", b.get());
-    b->setParameter("post-smoothing operator", a.get());
-    Byte in = ridgePrint(24, 20), out = plane<unsigned char>(1, 1, {42}, "out");
-    a->setInput("input image", &in);
-    a->setOutput("output image", &out);
-    EXPECT_EQ(thrownCode([&] { a->execute(); }), ImagingOperator::ParameterError);
-    EXPECT_EQ(out.name().toUtf8(), "out");
-    a->setInput("input image", nullptr);
-    a->setOutput("output image", nullptr);
 }

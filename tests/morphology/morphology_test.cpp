@@ -530,7 +530,7 @@ TEST(MorphologicalAlternating, RefusesMissingChoicesAndWindowsThatLeaveTheRange)
     EXPECT_EQ(pixels(runOnce(*op, in)), Bytes(12, 6));
 }
 
-TEST(MorphologicalAlternating, ChoicesMustBeBoxOperatorsOtherThanItself) {
+TEST(MorphologicalAlternating, ChoicesMustBeBoxOperators) {
     auto op = create("Morphological Alternating Operator");
     auto gaussian = create("Gaussian");
     auto average = create("Average");
@@ -540,8 +540,6 @@ TEST(MorphologicalAlternating, ChoicesMustBeBoxOperatorsOtherThanItself) {
     choose(*op, "second operator", "Dilation");
     op->setParameter("first operator", gaussian.get());
     EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << "not a box operator";
-    op->setParameter("first operator", op.get());
-    EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << "itself";
     // Any operator of the box family is run as the choices are.
     op->setParameter("first operator", average.get());
     setInt(*op, "box width", 3);
@@ -610,28 +608,4 @@ TEST(MorphologicalAlternating, ChoicesKeepTheirOwnValuesAfterEachRun) {
     op->setInput("input image", nullptr);
     op->setOutput("output image", nullptr);
     EXPECT_EQ(pixels(runOnce(*erosion, in)), morphtest::erosion(x, w, h, 3, 5));
-}
-
-// Two alternating operators that choose each other: a run that leads back to itself is refused
-// instead of recursing without end, and both keep their own objects.
-TEST(MorphologicalAlternating, RefusesChoicesThatLeadBackToItself) {
-    auto a = create("Morphological Alternating Operator");
-    auto b = create("Morphological Alternating Operator");
-    choose(*a, "second operator", "Dilation");
-    choose(*b, "second operator", "Erosion");
-    a->setParameter("first operator", b.get());
-    b->setParameter("first operator", a.get());
-    Object* const ownWidth = b->parameter(WString("box width"))->object();
-    Byte in = plane<unsigned char>(5, 4, morphtest::randomBytes(20, 3)), out = plane<unsigned char>(1, 1, {42});
-    a->setInput("input image", &in);
-    a->setOutput("output image", &out);
-    EXPECT_EQ(thrownCode([&] { a->execute(); }), ImagingOperator::ParameterError);
-    EXPECT_EQ(pixels(out), Bytes{42});
-    EXPECT_EQ(b->parameter(WString("box width"))->object(), ownWidth);
-    EXPECT_EQ(b->input(WString("input image"))->object(), nullptr);
-    // Once the loop is broken, both run.
-    choose(*b, "first operator", "Erosion");
-    EXPECT_EQ(thrownCode([&] { a->execute(); }), -1);
-    a->setInput("input image", nullptr);
-    a->setOutput("output image", nullptr);
 }

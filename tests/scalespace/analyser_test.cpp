@@ -175,7 +175,7 @@ TEST(GaborAnalyser, ValuesOutsideTheDomainAreParameterErrors) {
     double const nan = std::numeric_limits<double>::quiet_NaN();
     Bytes image = ridges(40, 40, 30, 9);
     for (Case c : {Case{"discretization", 0}, Case{"discretization", -3}, Case{"minimal frequence", 0},
-                   Case{"minimal frequence", 15}, Case{"maximal frequence", 6}, Case{"maximal frequence", 256},
+                   Case{"minimal frequence", 16}, Case{"maximal frequence", 5}, Case{"maximal frequence", 256},
                    Case{"number of orientations", 0}, Case{"number of orientations", 256}, Case{"radius", 0},
                    Case{"radius", -2}, Case{"radius", nan}, Case{"radius", 1e9}, Case{"radius", 0.1}}) {
         // The parameters are checked before the images.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "foundation/lookup_table.h"
 #include "scalespace/scalespace_support.h"
@@ -301,9 +302,9 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
     for (char const* name : {kGabor, kIC})
         for (auto [key, value] : std::vector<std::pair<char const*, double>>{{"discretization", 0},
                                                                                {"minimal frequence", 0},
-                                                                               {"minimal frequence", 16},
+                                                                               {"minimal frequence", 17},
                                                                                {"maximal frequence", 256},
-                                                                               {"maximal frequence", 4}})
+                                                                               {"maximal frequence", 3}})
             cases.push_back({name, key, value});
     Bytes image = ridges(40, 40, 30, 9);
     // The parameters are checked before the images.
@@ -326,6 +327,33 @@ TEST(ScaleSpaceEstimators, ValuesOutsideTheDomainAreParameterErrors) {
     setReal(*log, "minimal sigma", 2.0);
     setReal(*log, "maximal sigma", 1.2);
     EXPECT_EQ(pixels(run(*log, image)), std::vector<unsigned char>(40 * 40, 0));
+}
+
+// A period range of no period ("maximal frequence" one below "minimal frequence") tries no kernel:
+// every output is 0 at the input's size, in both Gabor-based estimators and the orientation and
+// frequency analyser alike. One further below is outside the domain (above).
+TEST(ScaleSpaceEstimators, AnEmptyPeriodRangeGivesAllZeroOutputs) {
+    Bytes image = ridges(40, 36, 30, 9);
+    std::vector<unsigned char> const zeros(40 * 36, 0);
+    for (char const* name : {kGabor, kIC, "Orientation And Frequency Estimator"})
+        for (auto [lmin, lmax] : {std::pair{9, 8}, std::pair{1, 0}, std::pair{256, 255}}) {
+            std::string const where = std::string(name) + " " + std::to_string(lmin) + ".." + std::to_string(lmax);
+            auto op = estimator(name);
+            setInt(*op, "minimal frequence", lmin);
+            setInt(*op, "maximal frequence", lmax);
+            Bytes out = ridges(6, 6, 0, 3, "kept"), orientation = ridges(6, 6, 0, 3, "kept");
+            PortBindings bound(*op);
+            bound.input("input image", &image);
+            bound.output("output image", &out);
+            bool const analyser = op->output(WString("orientation image")) != nullptr;
+            if (analyser) bound.output("orientation image", &orientation);
+            ASSERT_EQ(runCode(*op), 0) << where;
+            EXPECT_EQ(out.numChannels(), 1) << where;
+            EXPECT_EQ(pixels(out), zeros) << where;
+            if (analyser) {
+                EXPECT_EQ(pixels(orientation), zeros) << where;
+            }
+        }
 }
 
 TEST(ScaleSpaceEstimators, InputSmallerThanOneCellIsTheImageModelsSizeError) {
