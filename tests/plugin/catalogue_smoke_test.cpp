@@ -105,16 +105,6 @@ std::vector<unsigned char> noise(int w, int h, unsigned seed) {
     return grey;
 }
 
-std::vector<std::uint32_t> colours(Object* object) {
-    auto* image = dynamic_cast<AbstractImage*>(object);
-    if (!image || image->numChannels() == 0 || image->width() <= 0 || image->height() <= 0) return {};
-    std::vector<Rgba> rgba(static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()));
-    image->toRgba(rgba.data());
-    std::vector<std::uint32_t> words;
-    for (Rgba const& c : rgba) words.push_back(c.word());
-    return words;
-}
-
 struct Size {
     int w, h;
 };
@@ -202,8 +192,10 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
     }
 }
 
-// Input and output the same object: the result equals the run into a separate output, so no
-// operator reads an input it has already overwritten.
+// Input and output the same object: the result equals the run into a separate output, pixel for
+// pixel in every plane, so no operator reads an input it has already overwritten. An operator
+// without an image input, or whose outputs are all of another pixel type than its first image
+// input, cannot run in place: it is a skip that says so.
 TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
     std::string const name = GetParam();
     for (Size s : kSizes) {
@@ -220,13 +212,13 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
         OperatorProperty* out = nullptr;
         for (int i = 0; i < inPlace->numInputs() && !in; ++i)
             if (dynamic_cast<AbstractImage*>(inPlace->input(i)->object())) in = inPlace->input(i);
-        if (!in) continue;
+        if (!in) GTEST_SKIP() << "no image input";
         auto const* inImage = dynamic_cast<AbstractImage*>(in->object());
         for (int i = 0; i < inPlace->numOutputs() && !out; ++i)
             if (auto* o = dynamic_cast<AbstractImage*>(inPlace->output(i)->object());
                 o && o->pixelTypeName() == inImage->pixelTypeName())
                 out = inPlace->output(i);
-        if (!out) continue;
+        if (!out) GTEST_SKIP() << "no output image of the input's pixel type (" << inImage->pixelTypeName().toUtf8() << ")";
         WString const outKey = out->name();
         inPlace->setOutput(outKey, in->object());
         int const code = runCode(*inPlace);
@@ -234,8 +226,11 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
         ASSERT_EQ(code, expected) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
         EXPECT_TRUE(code == 0 || code >= 100) << "error " << code;
         if (code == 0) {
-            EXPECT_EQ(colours(in->object()), colours(apart->output(outKey)->object()))
-                << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
+            std::optional<RawImage> const got = rawPixels(in->object());
+            std::optional<RawImage> const want = rawPixels(apart->output(outKey)->object());
+            ASSERT_TRUE(got && want);
+            EXPECT_EQ(*got, *want) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8() << ": "
+                                   << rawDifference(*got, *want);
         }
     }
 }
