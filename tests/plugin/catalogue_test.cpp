@@ -214,7 +214,7 @@ TEST(CrossModule, HostImagesAndFoundationValuesAreAcceptedByPluginOperators) {
     // An image made by the module carries the host's run-time class name for that type.
     AbstractImage* made = nullptr;
     l.lib->createImage(&made, "unsigned char");
-    EXPECT_STREQ(made->getClassName(), typeid(Image<unsigned char>).name());
+    EXPECT_STREQ(made->getClassName(), "N7quorvex5ImageIhEE");  // the platform's spelling of Image<unsigned char>
     ASSERT_NE(dynamic_cast<Image<unsigned char>*>(made), nullptr);
     l.lib->deleteObject(made);
 

@@ -194,15 +194,31 @@ TEST(GaborAnalyser, ValuesOutsideTheDomainAreParameterErrors) {
             EXPECT_EQ(m.period.width(), 8);
         }
     }
-    // The extremes of the domain run.
-    auto op = create(kAnalyser);
-    setInt(*op, "minimal frequence", 255);
-    setInt(*op, "maximal frequence", 255);
-    setInt(*op, "number of orientations", 255);
-    setReal(*op, "radius", 0.5);
-    setInt(*op, "discretization", 1);
-    Bytes small = ridges(12, 10, 30, 9);
-    EXPECT_NO_THROW(analyse(*op, small));
+    // The extremes of the domain run: every pixel is a cell of its own and answers with the one
+    // period and a direction among the bins.
+    struct Extreme {
+        int period, bins;
+    };
+    for (Extreme e : {Extreme{255, 255}, Extreme{1, 1}}) {
+        auto op = create(kAnalyser);
+        setInt(*op, "minimal frequence", e.period);
+        setInt(*op, "maximal frequence", e.period);
+        setInt(*op, "number of orientations", e.bins);
+        setReal(*op, "radius", 0.5);
+        setInt(*op, "discretization", 1);
+        Bytes small = ridges(12, 10, 30, 9);
+        Maps const m = analyse(*op, small);
+        ASSERT_EQ(m.period.width(), 12);
+        ASSERT_EQ(m.period.height(), 10);
+        ASSERT_EQ(m.orientation.width(), 12);
+        ASSERT_EQ(m.orientation.height(), 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                EXPECT_EQ(at(m.period, x, y), e.period) << "at " << x << "," << y;
+                EXPECT_GE(at(m.orientation, x, y), 1) << e.period << " at " << x << "," << y;
+                EXPECT_LE(at(m.orientation, x, y), e.bins) << e.period << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(GaborAnalyser, InputSmallerThanOneCellIsTheImageModelsSizeError) {
