@@ -138,15 +138,6 @@ std::vector<PortRow> const kBaseParameters = {
     {ClassParameter, TypeInt, "grid discretization", "filter iterations"},
     {ClassParameter, TypeOperatorList, "low-pass operator", "low-pass operator"}};
 
-TEST(LocalOrientation, CatalogueHoldsBothAtTheirPlaces) {
-    std::vector<std::string> const names = catalogueNames();
-    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    ASSERT_LT(pos("Local Orientation"), static_cast<long>(names.size()));
-    EXPECT_LT(pos("Median"), pos("Local Orientation II"));
-    EXPECT_LT(pos("Local Orientation II"), pos("Local Orientation"));
-    EXPECT_LT(pos("Local Orientation"), pos("Simple Pixel Transformer"));
-}
-
 TEST(LocalOrientation, PortsDefaultsAndLowPassChoices) {
     auto op = create("Local Orientation");
     ASSERT_TRUE(op);

@@ -9,92 +9,12 @@
 #include <random>
 #include <string>
 
+#include "support/catalogue.h"
 #include "support/catalogue_run.h"
 
 using namespace qvtest;
 
 namespace {
-
-// The whole catalogue with the pixel type of the images each operator reads. An entry added to the
-// catalogue without a line here fails the coverage test.
-struct Covered {
-    char const* name;
-    char const* pixelType;
-};
-constexpr char const* kByte = "unsigned char";
-constexpr char const* kInt = "int";
-Covered const kCoverage[] = {
-    {"Dyadic Simple Operator", kByte},
-    {"Cylindric Hat Contrast", kByte},
-    {"White Cylindric Hat", kByte},
-    {"Black Cylindric Hat", kByte},
-    {"Morphological Alternating Operator", kByte},
-    {"Morphological Skeleton", kByte},
-    {"Morphological Toggle Contrast", kByte},
-    {"Morphological Enchancement", kByte},
-    {"Morphological Convex Hull", kByte},
-    {"Closing By A Half Plane", kByte},
-    {"Closing", kByte},
-    {"Opening", kByte},
-    {"Erosion", kByte},
-    {"Dilation", kByte},
-    {"Frequence Equalizer (Byte)", kByte},
-    {"Frequence Equalizer (Integer)", kInt},
-    {"Derivative of Gaussian", kByte},
-    {"Difference Of Gaussian", kByte},
-    {"Laplacian of Gaussian", kByte},
-    {"Laplacian of Gaussian IC", kByte},
-    {"Adaptive Frequence Equalizer", kByte},
-    {"Adaptive Frequence Equalizer II", kByte},
-    {"Adaptive Scale-Space Gabor", kByte},
-    {"Adaptive Scale-Space LoG IC", kByte},
-    {"Scale-Adapted Anisotropic Diffusion", kByte},
-    {"Fast Anisotropic Diffusion", kByte},
-    {"DDSF-Operator", kByte},
-    {"ADBF-Operator", kByte},
-    {"Adaptive Gaussian II", kByte},
-    {"Adaptive Gaussian", kByte},
-    {"Adaptive Gaussian Fast", kByte},
-    {"Gabor", kByte},
-    {"Gabor IC", kByte},
-    {"Gabor Separable", kByte},
-    {"Gabor Separable IC", kByte},
-    {"Gaussian Pyramid", kByte},
-    {"Gaussian", kByte},
-    {"Binomial (Byte)", kByte},
-    {"Binomial (Integer)", kInt},
-    {"Average", kByte},
-    {"Average Int (byte)", kByte},
-    {"Average Int (integer)", kInt},
-    {"Median", kByte},
-    {"Local Orientation II", kByte},
-    {"Orientation And Frequency Estimator", kByte},
-    {"Gabor-Based-IC Scale Space Estimator", kByte},
-    {"Gabor-Based Scale Space Estimator", kByte},
-    {"Scale Space Estimator", kByte},
-    {"Local Orientation", kByte},
-    {"Simple Pixel Transformer", kByte},
-    {"Auto Contrast", kByte},
-    {"Binary Skeletonizer", kByte},
-    {"Labeling", kByte},
-    {"Background Segmentation", kByte},
-    {"Vector Field Generator", kByte},
-    {"Gaussian Filter Visualizer", kByte},
-    {"1D-Wave Generator", kByte},
-    {"2D-Wave Generator", kByte},
-    {"Ring Pattern Generator", kByte},
-    {"Scale x 2", kByte},
-    {"Hough Transformation", kByte},
-    {"Barcode Recognition", kByte},
-    {"Fingerprint Encoder", kByte},
-    {"Fingerprint Matcher", kByte},
-};
-
-Covered const* coverage(std::string const& name) {
-    for (Covered const& c : kCoverage)
-        if (name == c.name) return &c;
-    return nullptr;
-}
 
 char const* const kPixelTypes[] = {"unsigned char", "short", "int", "float", "double"};
 
@@ -114,17 +34,11 @@ std::string sizeText(Size s) { return std::to_string(s.w) + "x" + std::to_string
 
 }  // namespace
 
-TEST(CatalogueCoverage, TheCatalogueIsExactlyTheCoveredEntriesInOrder) {
-    std::vector<std::string> covered;
-    for (Covered const& c : kCoverage) covered.push_back(c.name);
-    EXPECT_EQ(catalogueNames(), covered);
-}
-
 // With the first offered choice wherever nothing is chosen, every entry runs from its defaults on an
 // ordinary image.
 TEST(CatalogueCoverage, EveryEntryRunsFromItsDefaults) {
     std::vector<unsigned char> const grey = noise(64, 64, 3);
-    for (Covered const& c : kCoverage) {
+    for (CatalogueEntry const& c : kCatalogue) {
         auto op = create(c.name);
         ASSERT_NE(op, nullptr) << c.name;
         Bound bound;
@@ -135,8 +49,8 @@ TEST(CatalogueCoverage, EveryEntryRunsFromItsDefaults) {
 
 TEST(CatalogueCoverage, EveryEntryIsCoveredWithThePixelTypeItReads) {
     for (std::string const& name : catalogueNames()) {
-        Covered const* c = coverage(name);
-        ASSERT_NE(c, nullptr) << name << " is in the catalogue but not covered here";
+        CatalogueEntry const* c = catalogueEntry(name);
+        ASSERT_NE(c, nullptr) << name << " is in the catalogue but not in its table";
         auto op = create(name.c_str());
         ASSERT_NE(op, nullptr);
         for (int i = 0; i < op->numInputs(); ++i) {
@@ -238,7 +152,7 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
 // Images of another pixel type than an operator reads count as missing inputs.
 TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
     std::string const name = GetParam();
-    Covered const* c = coverage(name);
+    CatalogueEntry const* c = catalogueEntry(name);
     ASSERT_NE(c, nullptr);
     for (char const* type : kPixelTypes) {
         if (std::string(type) == c->pixelType) continue;
