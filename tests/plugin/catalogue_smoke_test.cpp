@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "support/catalogue.h"
@@ -145,6 +146,44 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
             ASSERT_TRUE(got && want);
             EXPECT_EQ(*got, *want) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8() << ": "
                                    << rawDifference(*got, *want);
+        }
+    }
+}
+
+// Each port list by index: its last entry is the port of that name, the count and beyond are the
+// index error 5, a negative index the standard out-of-range exception.
+TEST_P(CatalogueSmoke, IndexesAtOrBeyondEachListAreIndexErrors) {
+    auto op = create(GetParam().c_str());
+    ASSERT_NE(op, nullptr);
+    struct List {
+        char const* what;
+        int count;
+        OperatorProperty* (ImagingOperator::*byIndex)(int const&);
+        OperatorProperty* (ImagingOperator::*byName)(WString const&);
+    };
+    List const lists[] = {
+        {"parameter", op->numParameters(), &ImagingOperator::parameter, &ImagingOperator::parameter},
+        {"input", op->numInputs(), &ImagingOperator::input, &ImagingOperator::input},
+        {"output", op->numOutputs(), &ImagingOperator::output, &ImagingOperator::output},
+    };
+    ASSERT_GT(op->numInputs() + op->numOutputs(), 0);
+    for (List const& l : lists) {
+        SCOPED_TRACE(l.what);
+        if (l.count > 0) {
+            OperatorProperty* last = ((*op).*l.byIndex)(l.count - 1);
+            ASSERT_NE(last, nullptr);
+            // The first port of that key: the last one unless a key repeats.
+            OperatorProperty* named = ((*op).*l.byName)(last->name());
+            ASSERT_NE(named, nullptr);
+            EXPECT_TRUE(named->name() == last->name());
+        }
+        for (int index : {l.count, l.count + 1, 1 << 30})
+            EXPECT_EQ(thrownCode([&] { ((*op).*l.byIndex)(index); }), ImagingOperator::IndexError) << index;
+        try {
+            ((*op).*l.byIndex)(-1);
+            ADD_FAILURE() << "index -1 returned";
+        } catch (std::out_of_range const& e) {
+            EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
         }
     }
 }
