@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct SampleSetBounds {
     double maxEer;
     double maxFmr100;
 };
+
+void PrintTo(SampleSetBounds const& b, std::ostream* os) { *os << b.set; }
 
 class SamplePrints : public ::testing::TestWithParam<SampleSetBounds> {
 protected:
