@@ -21,7 +21,8 @@ constexpr int kThreads = 8;
 
 struct Outcome {
     int code = 0;
-    std::vector<RawImage> images;  // the raw pixels of every output image, every plane
+    std::vector<RawImage> images;       // the raw pixels of every output image, every plane
+    std::vector<std::string> overlays;  // every drawing command of every overlay output
 };
 
 Outcome runOnce(std::string const& name, std::vector<unsigned char> const& grey, int w, int h) {
@@ -31,8 +32,11 @@ Outcome runOnce(std::string const& name, std::vector<unsigned char> const& grey,
     Bound bound;
     bindAll(*op, bound, grey, w, h);
     outcome.code = runCode(*op);
-    for (int i = 0; i < op->numOutputs(); ++i)
-        if (std::optional<RawImage> raw = rawPixels(op->output(i)->object())) outcome.images.push_back(std::move(*raw));
+    for (int i = 0; i < op->numOutputs(); ++i) {
+        Object* out = op->output(i)->object();
+        if (std::optional<RawImage> raw = rawPixels(out)) outcome.images.push_back(std::move(*raw));
+        if (std::optional<std::string> text = overlayText(out)) outcome.overlays.push_back(std::move(*text));
+    }
     return outcome;
 }
 
@@ -43,6 +47,7 @@ std::string difference(Outcome const& got, Outcome const& want) {
     for (std::size_t k = 0; k < got.images.size(); ++k)
         if (std::string const d = rawDifference(got.images[k], want.images[k]); !d.empty())
             return "output image " + std::to_string(k) + ", " + d;
+    if (got.overlays != want.overlays) return "another overlay";
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/overlay_painter.h"
 #include "support/host.h"
 
 namespace qvtest {
@@ -127,6 +128,23 @@ inline std::string rawDifference(RawImage const& a, RawImage const& b) {
         }
     }
     return {};
+}
+
+// An overlay output as text, one drawing command a line with every field, and its underlays'
+// sizes: equal texts are equal display lists. Nothing for another object.
+inline std::optional<std::string> overlayText(Object* object) {
+    auto* overlay = dynamic_cast<OverlayPainter*>(object);
+    if (!overlay || !overlay->painter()) return std::nullopt;
+    std::ostringstream os;
+    for (OverlayPrimitive const& p : overlay->painter()->primitives)
+        os << p.kind << " " << p.color.word() << " " << p.lineWidth << " " << p.filled << " " << p.fontSize << " "
+           << p.font.toUtf8() << " [" << p.text.toUtf8() << "] " << p.firstFlag << p.secondFlag << " " << p.x1 << ","
+           << p.y1 << " " << p.x2 << "," << p.y2 << " r" << p.radius << "\n";
+    for (int i = 0; i < overlay->numUnderlays(); ++i) {
+        AbstractImage const* u = overlay->underlay(i);
+        os << "underlay " << (u ? u->width() : -1) << "x" << (u ? u->height() : -1) << "\n";
+    }
+    return os.str();
 }
 
 // Failure messages show an image by its type and plane sizes, not its bytes.
