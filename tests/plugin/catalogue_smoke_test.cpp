@@ -221,8 +221,4 @@ TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSmoke, testing::ValuesIn(catalogueNames()),
-                         [](testing::TestParamInfo<std::string> const& info) {
-                             std::string id;
-                             for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return id;
-                         });
+                         [](testing::TestParamInfo<std::string> const& info) { return testNameOf(info.param); });

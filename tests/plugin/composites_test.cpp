@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,11 +98,6 @@ std::vector<unsigned char> texture(int w, int h) {
     return grey;
 }
 
-std::string idOf(std::string const& name) {
-    std::string id;
-    for (char c : name) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return id;
-}
 
 }  // namespace
 
@@ -127,9 +123,8 @@ TEST_P(EveryComposite, LeavesNoImageBoundInItsSubOperators) {
             chooseFirstEverywhere(*op);
             Bound bound;
             bindAll(*op, bound, grey, 40, 36);
-            int const code = runCode(*op);
-            EXPECT_TRUE(code == 0 || code >= 100) << "error " << code;
-            EXPECT_EQ(boundSubPorts(*op), std::vector<std::string>{}) << "after a run with code " << code;
+            EXPECT_EQ(runCode(*op), 0);
+            EXPECT_EQ(boundSubPorts(*op), std::vector<std::string>{}) << "after a run";
 
             // The choice itself fails, one of its own parameters missing: its error passes on. The
             // alternating operator hands its choices their windows itself, so it still runs.
@@ -153,7 +148,7 @@ TEST_P(EveryComposite, LeavesNoImageBoundInItsSubOperators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryComposite, testing::ValuesIn(composites()),
-                         [](testing::TestParamInfo<std::string> const& info) { return idOf(info.param); });
+                         [](testing::TestParamInfo<std::string> const& info) { return testNameOf(info.param); });
 
 // ---------------------------------------------------------------------------------------------
 // Kernel banks and tables are kept across runs and made again when a parameter that shapes them
@@ -226,6 +221,8 @@ constexpr char const* kSmoothing = "smoothing operator";
 constexpr char const* kLocalOrientation = "Local Orientation";
 constexpr char const* kGaborScale = "Gabor-Based Scale Space Estimator";
 
+void PrintTo(KeptCase const& c, std::ostream* os) { *os << c.name; }
+
 using Step = std::vector<Setting>;
 
 Setting own(char const* key, double value) { return {nullptr, nullptr, key, value}; }
@@ -294,7 +291,7 @@ TEST_P(KeptState, GivesTheResultsOfAFreshOperator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Composites, KeptState, testing::ValuesIn(kKeptCases),
-                         [](testing::TestParamInfo<KeptCase> const& info) { return idOf(info.param.name); });
+                         [](testing::TestParamInfo<KeptCase> const& info) { return testNameOf(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // An input smaller than one sampling cell, or without pixels, is the image model's size error:
@@ -307,6 +304,8 @@ struct SmallInput {
     std::vector<Choice> choices;
     int width, height;  // 0 x 0: an image without pixels
 };
+
+void PrintTo(SmallInput const& c, std::ostream* os) { *os << c.name << " " << c.width << "x" << c.height; }
 
 std::vector<SmallInput> const kSmallInputs = {
     {"Orientation And Frequency Estimator", {}, 3, 40},
@@ -343,4 +342,4 @@ TEST_P(TooSmallInput, IsTheImageModelsSizeErrorWithTheOutputsUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Composites, TooSmallInput, testing::ValuesIn(kSmallInputs),
-                         [](testing::TestParamInfo<SmallInput> const& info) { return idOf(info.param.name); });
+                         [](testing::TestParamInfo<SmallInput> const& info) { return testNameOf(info.param.name); });

@@ -5,6 +5,7 @@
 // its first choice.
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -23,6 +24,13 @@ struct Bound {
         for (auto [alloc, object] : made) alloc->destroy(object);
     }
 };
+
+// A display name as a test name: every character but letters and digits becomes '_'.
+inline std::string testNameOf(std::string const& displayName) {
+    std::string id;
+    for (char c : displayName) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return id;
+}
 
 // Binds a fresh object to every empty port and the first choice to every empty selectable.
 inline void bindAll(ImagingOperator& op, Bound& bound, std::vector<unsigned char> const& grey, int w, int h) {
