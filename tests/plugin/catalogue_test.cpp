@@ -25,7 +25,7 @@ struct Library {
 
 }  // namespace
 
-TEST(Catalogue, ListsEveryBuiltOperatorOnceInTableOrder) {
+TEST(Catalogue, ListsEveryBuiltOperatorOnceWithItsLibrary) {
     Library l;
     ASSERT_NE(l.lib, nullptr);
     testing::internal::CaptureStdout();
@@ -41,7 +41,7 @@ TEST(Catalogue, ListsEveryBuiltOperatorOnceInTableOrder) {
         l.lib->releaseOperator(ops[i]);
     }
     ::operator delete(ops);
-    // The order itself is the table's, compared in full below.
+    // Order and categories: the shared table, compared in full below.
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "display names must be unique";
 }
