@@ -348,17 +348,3 @@ TEST(GaussFilterVisualizer, GaborChoicesFollowTheirFrequence) {
     op->setOutput("output image", nullptr);
 }
 
-TEST(GaborFilters, TheCatalogueListsThemAndTheSteeredGaussiansAtTheirPlaces) {
-    std::vector<std::string> const names = catalogueNames();
-    auto pos = [&](char const* n) {
-        auto it = std::find(names.begin(), names.end(), n);
-        EXPECT_NE(it, names.end()) << n;
-        return it - names.begin();
-    };
-    std::vector<char const*> const inOrder = {"Laplacian of Gaussian IC", "Adaptive Gaussian II", "Adaptive Gaussian",
-                                              "Adaptive Gaussian Fast",   "Gabor",                "Gabor IC",
-                                              "Gabor Separable",          "Gabor Separable IC",   "Gaussian",
-                                              "Auto Contrast",            "Gaussian Filter Visualizer",
-                                              "Barcode Recognition"};
-    for (std::size_t i = 1; i < inOrder.size(); ++i) EXPECT_LT(pos(inOrder[i - 1]), pos(inOrder[i])) << inOrder[i];
-}

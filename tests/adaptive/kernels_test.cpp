@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "support/simd_levels.h"
 #include "operators/linear/kernels/gabor_kernels.h"
 #include "operators/orientation/gauss_adaptive2.h"
 #include "operators/orientation/gauss_anisotropic.h"
@@ -76,7 +77,9 @@ Fixture randomFixture(int width, int height, int bins, int levels, std::mt19937&
 
 }  // namespace
 
-TEST(OrientedConvolution, EveryPathMatchesTheNaiveSum) {
+class OrientedConvolution : public qvtest::OnSimdLevel {};
+
+TEST_P(OrientedConvolution, EveryPathMatchesTheNaiveSum) {
     std::mt19937 rng(5);
     struct Case {
         int maxWeight;  // beyond 16 bits the wide path sums in 64 bits
@@ -121,15 +124,14 @@ TEST(OrientedConvolution, EveryPathMatchesTheNaiveSum) {
                                src.at(x + q - k.width / 2, y + r - k.height / 2);
                 expected[static_cast<std::size_t>(y * c.width + x)] = static_cast<unsigned char>(127 + sum / k.divisor);
             }
-        for (SimdLevel level : supportedSimdLevels()) {
-            ScopedSimdLevel pinned(level);
-            std::vector<unsigned char> out(expected.size(), 77);
-            convolveOriented(src.origin(), src.stride(), out.data(), c.width, c.width, c.height,
-                             f.choice(c.width, c.coherence), bank, 127);
-            EXPECT_EQ(out, expected) << simdLevelName(level);
-        }
+        std::vector<unsigned char> out(expected.size(), 77);
+        convolveOriented(src.origin(), src.stride(), out.data(), c.width, c.width, c.height,
+                         f.choice(c.width, c.coherence), bank, 127);
+        EXPECT_EQ(out, expected) << levelName();
     }
 }
+
+QV_ON_EVERY_SIMD_LEVEL(OrientedConvolution);
 
 TEST(OrientedConvolution, SparseKernelsSumTheirListedTaps) {
     std::mt19937 rng(9);

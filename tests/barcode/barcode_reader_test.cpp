@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -144,9 +146,26 @@ TEST(BarcodeReader, RowsCrossingOneSymbolMergeIntoOneResult) {
         EXPECT_EQ(r.y1, lowest);
         EXPECT_EQ(r.y2, highest);
         EXPECT_GT(highest - lowest, 60 - 2 * c.step);
-        EXPECT_GE(out.seconds, 0.0);
         EXPECT_EQ(p.pixels, base.pixels);
     }
+}
+
+// The time reported lies within the call's own: never more, and on a plane that takes many
+// milliseconds to scan along every direction, more than nothing.
+TEST(BarcodeReader, ReportsTheTimeItsScanTook) {
+    Plane p = blankPlane(400, 400);
+    std::mt19937 rng(4);
+    for (auto& v : p.pixels) v = static_cast<unsigned char>(rng());
+    BarcodeReaderInput const in = inputFor(p, SearchAllDirections, 1.0);
+    BarcodeReaderOutput out;
+    BarcodeReader reader;
+    auto const start = std::chrono::steady_clock::now();
+    reader.read(in, out);
+    double const call = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("scan %.3f s of a call of %.3f s\n", out.seconds, call);
+    EXPECT_GE(call, 0.005) << "the plane scans too fast to show a time";
+    EXPECT_GT(out.seconds, 0.0);
+    EXPECT_LE(out.seconds, call + 0.001);  // whole milliseconds of the watch
 }
 
 TEST(BarcodeReader, ReadsOnlySelectedSymbologies) {

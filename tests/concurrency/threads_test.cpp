@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,8 +21,8 @@ constexpr int kThreads = 8;
 
 struct Outcome {
     int code = 0;
-    std::vector<std::vector<std::uint32_t>> images;  // display colours of every output image
-    bool operator==(Outcome const&) const = default;
+    std::vector<RawImage> images;       // the raw pixels of every output image, every plane
+    std::vector<std::string> overlays;  // every drawing command of every overlay output
 };
 
 Outcome runOnce(std::string const& name, std::vector<unsigned char> const& grey, int w, int h) {
@@ -32,15 +33,22 @@ Outcome runOnce(std::string const& name, std::vector<unsigned char> const& grey,
     bindAll(*op, bound, grey, w, h);
     outcome.code = runCode(*op);
     for (int i = 0; i < op->numOutputs(); ++i) {
-        auto* image = dynamic_cast<AbstractImage*>(op->output(i)->object());
-        if (!image || image->numChannels() == 0 || image->width() <= 0 || image->height() <= 0) continue;
-        std::vector<Rgba> colours(static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()));
-        image->toRgba(colours.data());
-        std::vector<std::uint32_t> words;
-        for (Rgba const& c : colours) words.push_back(c.word());
-        outcome.images.push_back(std::move(words));
+        Object* out = op->output(i)->object();
+        if (std::optional<RawImage> raw = rawPixels(out)) outcome.images.push_back(std::move(*raw));
+        if (std::optional<std::string> text = overlayText(out)) outcome.overlays.push_back(std::move(*text));
     }
     return outcome;
+}
+
+// Empty when both runs agree; otherwise where they first part.
+std::string difference(Outcome const& got, Outcome const& want) {
+    if (got.code != want.code) return "error " + std::to_string(got.code) + " instead of " + std::to_string(want.code);
+    if (got.images.size() != want.images.size()) return "another number of output images";
+    for (std::size_t k = 0; k < got.images.size(); ++k)
+        if (std::string const d = rawDifference(got.images[k], want.images[k]); !d.empty())
+            return "output image " + std::to_string(k) + ", " + d;
+    if (got.overlays != want.overlays) return "another overlay";
+    return {};
 }
 
 std::vector<unsigned char> noise(int w, int h, unsigned seed) {
@@ -67,12 +75,13 @@ TEST(Concurrency, EveryCatalogueOperatorRunsOnEightThreadsAsOnOne) {
         workers.emplace_back([&, t] {
             for (std::size_t k = 0; k < names.size(); ++k) {
                 std::size_t const i = (k + static_cast<std::size_t>(t) * 7) % names.size();
-                if (!(runOnce(names[i], grey, w, h) == expected[i])) mismatches[t].push_back(names[i]);
+                if (std::string const d = difference(runOnce(names[i], grey, w, h), expected[i]); !d.empty())
+                    mismatches[t].push_back(names[i] + ": " + d);
             }
         });
     for (auto& worker : workers) worker.join();
     for (int t = 0; t < kThreads; ++t)
-        for (std::string const& name : mismatches[t]) ADD_FAILURE() << "thread " << t << ": " << name << " differs";
+        for (std::string const& what : mismatches[t]) ADD_FAILURE() << "thread " << t << ": " << what;
 }
 
 TEST(Concurrency, ImagesAndLibrariesMadeAndDestroyedOnEightThreads) {

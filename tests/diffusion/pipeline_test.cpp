@@ -93,15 +93,6 @@ std::vector<std::string> boundImages(ImagingOperator& op) {
 // ---------------------------------------------------------------------------------------------
 // Catalogue, ports, choices, defaults
 
-TEST(DiffusionPipelines, CatalogueHoldsBothBetweenTheScaleAdaptiveFiltersAndTheDirectionalOnes) {
-    std::vector<std::string> const names = catalogueNames();
-    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    ASSERT_LT(pos(kAdaptive), static_cast<long>(names.size()));
-    EXPECT_EQ(pos(kAdaptive), pos("Adaptive Scale-Space LoG IC") + 1);
-    EXPECT_EQ(pos(kFast), pos(kAdaptive) + 1);
-    EXPECT_EQ(pos("DDSF-Operator"), pos(kFast) + 1);
-}
-
 TEST(DiffusionPipelines, PortsInTheirOrderWithTheirDefaultsAndChoices) {
     struct Port {
         char const* key;

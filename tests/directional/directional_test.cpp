@@ -84,17 +84,6 @@ ddtest::Plane planeOf(Bytes const& image, int c = 0) {
 // ---------------------------------------------------------------------------------------------
 // Catalogue, ports and defaults
 
-TEST(Directional, CatalogueHoldsTheFourAtTheirPlaces) {
-    std::vector<std::string> const names = catalogueNames();
-    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    for (Operator const& o : kOperators) ASSERT_LT(pos(o.name), static_cast<long>(names.size())) << o.name;
-    EXPECT_LT(pos("Laplacian of Gaussian IC"), pos(kAfe));
-    EXPECT_LT(pos(kAfe), pos(kAfe2));
-    EXPECT_LT(pos(kAfe2), pos(kDdsf));
-    EXPECT_LT(pos(kDdsf), pos(kAdbf));
-    EXPECT_LT(pos(kAdbf), pos("Gaussian"));
-}
-
 TEST(Directional, PortsDefaultsAndOwnValueObjects) {
     for (Operator const& o : kOperators) {
         SCOPED_TRACE(o.name);

@@ -1,4 +1,5 @@
 #include "printmatch/bmp_reader.h"
+#include "support/sample_prints.h"
 
 #include <gtest/gtest.h>
 
@@ -223,33 +224,36 @@ TEST(BmpReader, ShortReadsOnAStream) {
 
 namespace {
 
-// The sample prints are written the usual way (40-byte header, 256 entries, pixels at 1078, rows
-// bottom-up): they read exactly as that fixed layout decodes them.
-TEST(BmpReader, SamplePrintsReadAsTheirFixedLayoutDecodes) {
-    int read = 0;
-    for (int finger = 101; finger <= 105; ++finger)
-        for (int impression = 1; impression <= 8; ++impression) {
-            std::string const path =
-                std::string(QV_DATA_DIR) + "/fingerprints/" + std::to_string(finger) + "_" + std::to_string(impression) + ".bmp";
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (!f) continue;
-            std::vector<unsigned char> bytes;
-            for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back((unsigned char)c);
-            std::rewind(f);
-            ReadResult const r = readFrom(f);
-            std::fclose(f);
-            ASSERT_EQ(r.code, BitmapOk) << path;
-            int const stride = (r.width + 3) / 4 * 4;
-            for (int y = 0; y < r.height; y += 7)
-                for (int x = 0; x < r.width; x += 5) {
-                    unsigned char const index = bytes[1078 + std::size_t((r.height - 1 - y) * stride + x)];
-                    unsigned char const* e = &bytes[54 + 4 * std::size_t(index)];
-                    auto const grey = (unsigned char)((29 * e[0] + 150 * e[1] + 77 * e[2] + 128) >> 8);
-                    ASSERT_EQ(r.pixels[std::size_t(y * r.width + x)], grey) << path << " at " << x << "," << y;
-                }
-            ++read;
-        }
-    if (read == 0) GTEST_SKIP() << "no sample prints at " << QV_DATA_DIR;
+// The sample prints are written the usual way (40-byte header, 256 grey entries, pixels at 1078,
+// rows bottom-up): every pixel reads as the grey of its palette entry, as that fixed layout decodes it.
+class SamplePrintFiles : public ::testing::TestWithParam<char const*> {};
+
+TEST_P(SamplePrintFiles, ReadAsTheirFixedLayoutDecodes) {
+    QV_REQUIRE_SAMPLE_SET(GetParam());
+    for (qvtest::SamplePrint const& print : qvtest::samplePrints(GetParam())) {
+        std::string const& path = print.path;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        std::vector<unsigned char> bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back((unsigned char)c);
+        std::rewind(f);
+        ReadResult const r = readFrom(f);
+        std::fclose(f);
+        ASSERT_EQ(r.code, BitmapOk) << path;
+        int const stride = (r.width + 3) / 4 * 4;
+        ASSERT_EQ(bytes.size(), 1078 + std::size_t(stride) * std::size_t(r.height)) << path;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                unsigned char const index = bytes[1078 + std::size_t((r.height - 1 - y) * stride + x)];
+                unsigned char const* e = &bytes[54 + 4 * std::size_t(index)];
+                // A grey entry (blue = green = red) has that grey; the sets use no other.
+                ASSERT_TRUE(e[0] == e[1] && e[1] == e[2]) << path << " entry " << int(index);
+                ASSERT_EQ(r.pixels[std::size_t(y * r.width + x)], e[0]) << path << " at " << x << "," << y;
+            }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSets, SamplePrintFiles, ::testing::ValuesIn(qvtest::kSamplePrintSets),
+                         [](auto const& info) { return info.index == 0 ? "Real" : "Synthetic"; });
 
 }  // namespace

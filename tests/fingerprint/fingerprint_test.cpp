@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -432,6 +433,54 @@ TEST(FingerprintKernels, KeepsTheMinutiaeNearestToTheCentreInTheirOrder) {
             ASSERT_LT(next, all.size()) << "not in the original order";
             EXPECT_LE(d[next], sorted[n - 1]);
             ++next;
+        }
+    }
+}
+
+// A print larger than the analysis window: ridges over the whole of a long strip are analysed
+// only within 2048 pixels around the centre of the print area. The ridge image reaches the
+// window's edges, to within a block, and nothing beyond them.
+TEST(Fingerprint, AnalysesALargePrintWithinTheWindowAroundItsCentre) {
+    struct Strip {
+        int width, height;
+    };
+    int const window = 2048, block = 16;
+    for (Strip s : {Strip{3000, 160}, Strip{160, 2900}}) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        bool const wide = s.width > s.height;
+        std::vector<unsigned char> pixels(std::size_t(s.width) * std::size_t(s.height));
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                // Ridges across the strip, period 10, every other one broken every 50 pixels.
+                int const along = wide ? x : y, across = wide ? y : x;
+                double c = std::cos(2 * M_PI * along / 10.0);
+                int const ridge = int(std::floor(along / 10.0 + 0.5));
+                if (ridge % 2 == 0 && (across + ridge / 2 * 25) % 50 < 25 && c > 0) c = -1;
+                pixels[std::size_t(y) * std::size_t(s.width) + std::size_t(x)] = (unsigned char)(128 - 80 * c);
+            }
+        Fingerprint f(pixels.data(), s.width, s.height, kWhole);
+        ASSERT_GT(f.numMinutiae(), 0);
+        std::vector<unsigned char> recon(pixels.size(), 7);
+        ASSERT_TRUE(f.reconImage(recon.data(), s.width, s.height));
+        int first = 1 << 30, last = -1;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (recon[std::size_t(y) * std::size_t(s.width) + std::size_t(x)] == 0) {
+                    int const along = wide ? x : y;
+                    first = std::min(first, along);
+                    last = std::max(last, along);
+                }
+        int const length = wide ? s.width : s.height, from = length / 2 - window / 2, to = length / 2 + window / 2;
+        EXPECT_GE(first, from - block);
+        EXPECT_LE(first, from + block);
+        EXPECT_LT(last, to + block);
+        EXPECT_GE(last, to - block);
+        for (int i = 0; i < f.numMinutiae(); ++i) {
+            int x, y, a;
+            ASSERT_TRUE(f.minutia(i, x, y, a));
+            int const along = wide ? x : y;
+            EXPECT_GE(along, from - block);
+            EXPECT_LT(along, to + block);
         }
     }
 }

@@ -1,17 +1,18 @@
-// Verification figures on the real sample prints (5 fingers x 8 impressions):
+// Verification figures on both sample sets (5 fingers x 8 impressions each):
 // genuine pairs are all pairs of impressions of one finger, impostor pairs all pairs
 // of impressions of different fingers.
 
 #include "dermalyn/fingerprint.h"
 #include "fingerprint/verification_metrics.h"
 #include "printmatch/bmp_reader.h"
+#include "support/sample_prints.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,35 +24,37 @@ struct Print {
     std::unique_ptr<Fingerprint> features;
 };
 
-class RealPrints : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string const dir = QV_DATA_DIR "/fingerprints/";
-        if (!std::filesystem::is_directory(dir)) return;
-        for (int finger = 101; finger <= 105; ++finger)
-            for (int impression = 1; impression <= 8; ++impression) {
-                std::string const path = dir + std::to_string(finger) + "_" + std::to_string(impression) + ".bmp";
-                std::FILE* f = std::fopen(path.c_str(), "rb");
-                ASSERT_NE(f, nullptr) << path;
-                unsigned char* pixels = nullptr;
-                int w = 0, h = 0;
-                int const rc = readBitmap(f, &pixels, &w, &h);
-                std::fclose(f);
-                ASSERT_EQ(rc, BitmapOk) << path;
-                prints_.push_back({finger, impression, std::make_unique<Fingerprint>(pixels, w, h, image_window{0, 0, 0, 0})});
-                delete[] pixels;
-            }
-    }
-    static void TearDownTestSuite() { prints_.clear(); }
-
-    void SetUp() override {
-        if (prints_.empty()) GTEST_SKIP() << "sample prints not present";
-    }
-
-    static inline std::vector<Print> prints_;
+// A sample set and the bounds that guard the figures it reached: real prints EER 2.8%, FMR100
+// 5.0%; synthetic prints (partial, smudged, finger 101 mostly smudge) EER 12.2%, FMR100 12.1%.
+struct SampleSetBounds {
+    char const* set;
+    double maxEer;
+    double maxFmr100;
 };
 
-TEST_F(RealPrints, MeetTheVerificationTargets) {
+void PrintTo(SampleSetBounds const& b, std::ostream* os) { *os << b.set; }
+
+class SamplePrints : public ::testing::TestWithParam<SampleSetBounds> {
+protected:
+    void SetUp() override {
+        QV_REQUIRE_SAMPLE_SET(GetParam().set);
+        for (qvtest::SamplePrint const& p : qvtest::samplePrints(GetParam().set)) {
+            std::FILE* f = std::fopen(p.path.c_str(), "rb");
+            ASSERT_NE(f, nullptr) << p.path;
+            unsigned char* pixels = nullptr;
+            int w = 0, h = 0;
+            int const rc = readBitmap(f, &pixels, &w, &h);
+            std::fclose(f);
+            ASSERT_EQ(rc, BitmapOk) << p.path;
+            prints_.push_back({p.finger, p.impression, std::make_unique<Fingerprint>(pixels, w, h, image_window{0, 0, 0, 0})});
+            delete[] pixels;
+        }
+    }
+
+    std::vector<Print> prints_;
+};
+
+TEST_P(SamplePrints, MeetTheVerificationTargets) {
     std::vector<double> genuine, impostor, firstImpostor;
     for (std::size_t i = 0; i < prints_.size(); ++i) {
         ASSERT_GT(prints_[i].features->numMinutiae(), 0);
@@ -80,14 +83,18 @@ TEST_F(RealPrints, MeetTheVerificationTargets) {
                     100 * fptest::falseMatchRate(impostor, t), 100 * fptest::falseMatchRate(firstImpostor, t),
                     100 * fptest::falseNonMatchRate(genuine, t));
 
-    // Guards the figures reached (EER 2.8%, FMR100 5.0%) with the bound of 5% for both.
-    EXPECT_LE(r.eer, 0.05 + 1e-9);
-    EXPECT_LE(r.fmr100, 0.05 + 1e-9);
+    EXPECT_LE(r.eer, GetParam().maxEer + 1e-9);
+    EXPECT_LE(r.fmr100, GetParam().maxFmr100 + 1e-9);
     EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.01);
     EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.01);
     // The default threshold of a new template is a working one.
     EXPECT_LE(fptest::falseMatchRate(impostor, Fingerprint().matchingThreshold()), 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSets, SamplePrints,
+                         ::testing::Values(SampleSetBounds{qvtest::kRealPrints, 0.05, 0.05},
+                                           SampleSetBounds{qvtest::kSyntheticPrints, 0.13, 0.13}),
+                         [](auto const& info) { return info.index == 0 ? "Real" : "Synthetic"; });
 
 TEST(VerificationMetrics, EqualErrorAndFmr100OnAKnownSet) {
     // Impostors 0.0 .. 0.99 (100); genuine 0.5 .. 1.49 (100).

@@ -36,9 +36,12 @@ TEST(WString, HoldsUtf16BeyondAscii) {
     EXPECT_EQ(s.toUtf8(), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
 }
 
+namespace basetest {
 struct Derived : Object {
     Derived() : Object(nullptr, "Derived") {}
 };
+}  // namespace basetest
+using basetest::Derived;
 
 TEST(Object, CarriesNameAndDynamicClassName) {
     Derived d;
@@ -46,7 +49,8 @@ TEST(Object, CarriesNameAndDynamicClassName) {
     EXPECT_TRUE(base.name() == "Derived");
     base.setName("renamed");
     EXPECT_TRUE(d.name() == "renamed");
-    EXPECT_STREQ(base.getClassName(), typeid(Derived).name());
+    // The dynamic class, as the platform (Itanium C++ ABI) spells basetest::Derived.
+    EXPECT_STREQ(base.getClassName(), "N8basetest7DerivedE");
     Object copy(d);
     EXPECT_TRUE(copy.name() == "renamed");
 }

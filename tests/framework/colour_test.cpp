@@ -98,6 +98,39 @@ TEST(LookupTable, PredefinedPalettesHoldTheirFormulas) {
     EXPECT_EQ(t.color(100).word(), Rgba(100, 0, 100, 0).word());
 }
 
+// Every palette at its ends and at inner entries: the ramps by which channels carry i, the curves
+// by their values written out (fraction dropped), so a wrong exponent or a swapped channel shows.
+TEST(LookupTable, EveryPaletteAtInnerEntries) {
+    int const entries[] = {0, 1, 37, 100, 128, 200, 254, 255};
+    struct Ramp {
+        int palette, red, green, blue;  // entry i is (red * i, green * i, blue * i)
+    };
+    for (Ramp r : {Ramp{0, 1, 1, 1}, Ramp{2, 1, 0, 0}, Ramp{3, 0, 1, 0}, Ramp{4, 0, 0, 1}, Ramp{5, 1, 1, 0},
+                   Ramp{6, 0, 1, 1}, Ramp{7, 1, 0, 1}}) {
+        LookupTable t;
+        t.invert();
+        t.setPredefinedTable(r.palette);
+        for (int i : entries)
+            EXPECT_EQ(t.color(i).word(), Rgba(r.red * i, r.green * i, r.blue * i, 0).word())
+                << "palette " << r.palette << " entry " << i;
+    }
+    struct Curve {
+        int palette;
+        int grey[8];  // at the entries above
+    };
+    for (Curve c : {Curve{1, {255, 254, 218, 155, 127, 55, 1, 0}}, Curve{9, {0, 15, 97, 159, 180, 225, 254, 255}},
+                    Curve{10, {0, 0, 5, 39, 64, 156, 253, 255}}, Curve{11, {0, 0, 0, 15, 32, 123, 252, 255}},
+                    Curve{12, {0, 0, 23, 71, 96, 176, 253, 255}}, Curve{13, {255, 239, 157, 95, 74, 29, 0, 0}},
+                    Curve{14, {255, 254, 249, 215, 190, 98, 1, 0}}, Curve{15, {255, 254, 254, 239, 222, 131, 2, 0}},
+                    Curve{16, {255, 254, 231, 183, 158, 78, 1, 0}}}) {
+        LookupTable t;
+        t.setPredefinedTable(c.palette);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(isGrey(t.color(entries[k]), c.grey[k]))
+                << "palette " << c.palette << " entry " << entries[k] << ": " << t.color(entries[k]).red();
+    }
+}
+
 TEST(LookupTable, PalettesSurviveTheLastTableAndCopiesAreIndependent) {
     {
         LookupTable a;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "foundation/imaging_operator_default.h"
 
@@ -174,11 +176,15 @@ TEST(ImagingOperatorDefault, SharedAllocatorKeepsTheDefaultWrittenLast) {
     EXPECT_EQ(op.parameterAs<RealValue>("b"), nullptr);
 }
 
-TEST(ImagingOperator, StopWatchMeasuresElapsedTicks) {
+// The watch counts milliseconds from start to stop: a run that sleeps a known time records at least
+// that, and not the clock's reading itself (bounded far above any sleep here, however loaded the machine).
+TEST(ImagingOperator, StopWatchRecordsTheTimeBetweenStartAndStop) {
     TestOperator op;
     EXPECT_EQ(op.getWatch(), 0u);
     op.startWatch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     op.stopWatch();
-    EXPECT_LT(op.getWatch(), 1000u);
+    EXPECT_GE(op.getWatch(), 40u);
+    EXPECT_LT(op.getWatch(), 60000u);
     EXPECT_EQ(op.library(), nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <string>
-#include <typeinfo>
+#include <type_traits>
 #include <vector>
 
 #include "imagemodel/image.h"
@@ -315,11 +315,25 @@ TYPED_TEST(ImageTest, SetRgbaAndSetGreyStoreBytesUnscaled) {
     EXPECT_EQ(image.width(), 3);
 }
 
-TYPED_TEST(ImageTest, ClassNameMatchesRunTimeName) {
+// The platform's (Itanium C++ ABI) spelling of quorvex::Image<T>, written out: the text hosts and
+// the region cropping compare.
+template <typename T>
+std::string abiImageName() {
+    char const code = std::is_same_v<T, unsigned char> ? 'h'
+                      : std::is_same_v<T, short>       ? 's'
+                      : std::is_same_v<T, int>         ? 'i'
+                      : std::is_same_v<T, float>       ? 'f'
+                                                       : 'd';
+    return std::string("N7quorvex5ImageI") + code + "EE";
+}
+
+TYPED_TEST(ImageTest, ClassNameIsThePlatformsNameOfTheImageType) {
     Image<TypeParam> image;
     AbstractImage const& abstract = image;
-    EXPECT_EQ(image.className(), WString(abstract.getClassName()));
-    EXPECT_STREQ(abstract.getClassName(), typeid(Image<TypeParam>).name());
+    Object const& object = image;
+    EXPECT_EQ(std::string(object.getClassName()), abiImageName<TypeParam>());
+    EXPECT_EQ(std::string(abstract.getClassName()), abiImageName<TypeParam>());
+    EXPECT_EQ(image.className().toUtf8(), abiImageName<TypeParam>());
 }
 
 TYPED_TEST(ImageTest, DispatchFindsTheConcreteType) {

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "imagemodel/plane_kernels.h"
+#include "support/simd_levels.h"
 
 namespace quorvex {
 namespace {
-
-template <typename T>
-class PlaneKernels : public ::testing::Test {};
-using WideTypes = ::testing::Types<short, int, float, double>;
-TYPED_TEST_SUITE(PlaneKernels, WideTypes);
 
 // Random values with the awkward ones mixed in (for the real types: NaN, infinities, signed zeros,
 // values beyond int), long enough for every vector block and a ragged tail.
@@ -31,7 +27,8 @@ std::vector<T> awkwardValues(std::mt19937& random, int n) {
     return values;
 }
 
-TYPED_TEST(PlaneKernels, StretchMatchesThePlainFormula) {
+template <typename TypeParam>
+void checkStretch() {
     std::mt19937 random(3);
     struct Map {
         double add, scale;
@@ -52,7 +49,8 @@ TYPED_TEST(PlaneKernels, StretchMatchesThePlainFormula) {
     }
 }
 
-TYPED_TEST(PlaneKernels, MinMaxSkipsNotANumber) {
+template <typename TypeParam>
+void checkMinMax() {
     std::mt19937 random(4);
     for (int n : {1, 31, 32, 33, 500, 4099}) {
         auto const values = awkwardValues<TypeParam>(random, n);
@@ -73,7 +71,30 @@ TYPED_TEST(PlaneKernels, MinMaxSkipsNotANumber) {
     }
 }
 
-TEST(PlaneKernelsReal, AllNotANumberLeavesTheRangeUnseeded) {
+// Every wide pixel type on the pinned path: the vector blocks and the plain tail that follows them.
+class PlaneKernels : public qvtest::OnSimdLevel {};
+
+template <typename Check>
+void forEachWideType(Check check) {
+    auto one = [&]<typename T>(char const* name) {
+        SCOPED_TRACE(name);
+        check.template operator()<T>();
+    };
+    one.template operator()<short>("short");
+    one.template operator()<int>("int");
+    one.template operator()<float>("float");
+    one.template operator()<double>("double");
+}
+
+TEST_P(PlaneKernels, StretchMatchesThePlainFormula) {
+    forEachWideType([]<typename T>() { checkStretch<T>(); });
+}
+
+TEST_P(PlaneKernels, MinMaxSkipsNotANumber) {
+    forEachWideType([]<typename T>() { checkMinMax<T>(); });
+}
+
+TEST_P(PlaneKernels, AllNotANumberLeavesTheRangeUnseeded) {
     std::vector<float> const nans(40, std::numeric_limits<float>::quiet_NaN());
     float lo = 1, hi = 2;
     bool seeded = false;
@@ -86,6 +107,8 @@ TEST(PlaneKernelsReal, AllNotANumberLeavesTheRangeUnseeded) {
     EXPECT_EQ(lo, 5);
     EXPECT_EQ(hi, 5);
 }
+
+QV_ON_EVERY_SIMD_LEVEL(PlaneKernels);
 
 }  // namespace
 }  // namespace quorvex

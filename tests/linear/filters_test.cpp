@@ -58,33 +58,30 @@ double valueOf(OperatorProperty* p) {
 
 }  // namespace
 
-TEST(LinearFilters, NamesCategoriesPortsAndDefaults) {
+// Categories and catalogue places are the shared table's, checked with the whole catalogue.
+TEST(LinearFilters, NamesPortsAndDefaults) {
     struct Case {
         char const* name;
-        int category;
         std::vector<Port> const& ports;
         char const* outputName;  // on an image named "thumb", with the defaults
         bool byteInput;
     };
     std::vector<Case> const cases = {
-        {"Derivative of Gaussian", CategoryEqualizer, kGaussPorts, "Derivative of Gaussian[2.00,2.00,45,1]@thumb",
-         true},
-        {"Laplacian of Gaussian", CategoryBandPass, kGaussPorts, "Laplacian of Gaussian[2.00,2.00,45,1]@thumb", true},
-        {"Laplacian of Gaussian IC", CategoryBandPass, kGaussPorts, "Laplacian of Gaussian IC[2.00,2.00,45,1]@thumb",
-         true},
-        {"Gaussian", CategorySmoothing, kGaussPorts, "Gaussian[2.00,2.00,45,1]@thumb", true},
-        {"Binomial (Byte)", CategorySmoothing, kBinomialPorts, "Binomial (Byte)[1]@thumb", true},
-        {"Binomial (Integer)", CategorySmoothing, kBinomialPorts, "Binomial (Integer)[1]@thumb", false},
-        {"Average", CategorySmoothing, kBoxPorts, "Average[11,11,1]@thumb", true},
-        {"Average Int (byte)", CategorySmoothing, kBoxPorts, "Average Int (byte)[11,11,1]@thumb", true},
-        {"Average Int (integer)", CategorySmoothing, kBoxPorts, "Average Int (integer)[11,11,1]@thumb", false},
-        {"Median", CategorySmoothing, kBoxPorts, "Median[11,11,1]@thumb", true},
+        {"Derivative of Gaussian", kGaussPorts, "Derivative of Gaussian[2.00,2.00,45,1]@thumb", true},
+        {"Laplacian of Gaussian", kGaussPorts, "Laplacian of Gaussian[2.00,2.00,45,1]@thumb", true},
+        {"Laplacian of Gaussian IC", kGaussPorts, "Laplacian of Gaussian IC[2.00,2.00,45,1]@thumb", true},
+        {"Gaussian", kGaussPorts, "Gaussian[2.00,2.00,45,1]@thumb", true},
+        {"Binomial (Byte)", kBinomialPorts, "Binomial (Byte)[1]@thumb", true},
+        {"Binomial (Integer)", kBinomialPorts, "Binomial (Integer)[1]@thumb", false},
+        {"Average", kBoxPorts, "Average[11,11,1]@thumb", true},
+        {"Average Int (byte)", kBoxPorts, "Average Int (byte)[11,11,1]@thumb", true},
+        {"Average Int (integer)", kBoxPorts, "Average Int (integer)[11,11,1]@thumb", false},
+        {"Median", kBoxPorts, "Median[11,11,1]@thumb", true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         auto op = create(c.name);
         ASSERT_NE(op, nullptr);
-        EXPECT_EQ(op->category(), c.category);
         ASSERT_EQ(op->numParameters(), static_cast<int>(c.ports.size()));
         for (int i = 0; i < op->numParameters(); ++i) {
             OperatorProperty* p = op->parameter(i);
@@ -111,24 +108,6 @@ TEST(LinearFilters, NamesCategoriesPortsAndDefaults) {
             EXPECT_EQ(runOnce(*op, in).name().toUtf8(), c.outputName);
         }
     }
-}
-
-TEST(LinearFilters, CatalogueOrder) {
-    std::vector<std::string> const names = catalogueNames();
-    std::vector<std::string> const ours = {"Derivative of Gaussian",
-                                           "Laplacian of Gaussian",
-                                           "Laplacian of Gaussian IC",
-                                           "Gaussian",
-                                           "Binomial (Byte)",
-                                           "Binomial (Integer)",
-                                           "Average",
-                                           "Average Int (byte)",
-                                           "Average Int (integer)",
-                                           "Median"};
-    std::vector<std::string> seen;
-    for (auto const& n : names)
-        if (std::find(ours.begin(), ours.end(), n) != ours.end()) seen.push_back(n);
-    EXPECT_EQ(seen, ours);
 }
 
 TEST(GaussianFamily, MatchesTheReferenceConvolution) {

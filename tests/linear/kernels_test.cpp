@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "support/simd_levels.h"
 #include "linear/reference.h"
 #include "operators/linear/gauss.h"
 #include "operators/linear/gauss_differential.h"
@@ -322,7 +323,9 @@ std::vector<IntegerKernel> convolutionKernels() {
 // Every path this processor runs, and the one-tap plain loop, against the naive sum: kernels of every
 // symmetry the folding tells apart, offsets that wrap bytes, widths around the vector blocks and
 // beyond one stripe of the folded path.
-TEST(Convolution, EveryPathMatchesTheNaiveSum) {
+class Convolution : public qvtest::OnSimdLevel {};
+
+TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
     struct Size {
         int width, height;
     };
@@ -335,15 +338,12 @@ TEST(Convolution, EveryPathMatchesTheNaiveSum) {
             auto const expected = naiveConvolution(in, k);
             std::string const what = std::to_string(k.width) + "x" + std::to_string(k.height) + " on " +
                                      std::to_string(s.width) + "x" + std::to_string(s.height);
-            for (SimdLevel level : supportedSimdLevels()) {
-                ScopedSimdLevel pinned(level);
-                EXPECT_EQ(convolveOnce(in, k, false).px, expected.px) << what << " on path " << simdLevelName(level);
-            }
+            EXPECT_EQ(convolveOnce(in, k, false).px, expected.px) << what << " on path " << levelName();
             EXPECT_EQ(convolveOnce(in, k, true).px, expected.px) << what << " one tap at a time";
         }
 }
 
-TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
+TEST_P(Convolution, WideIntegerPixelsSumIn64Bits) {
     // 2^30 under a kernel summing to 252 would overflow 32 bits.
     IntegerKernel k;
     k.width = 3;
@@ -353,16 +353,15 @@ TEST(Convolution, WideIntegerPixelsSumIn64Bits) {
     auto const negative = lintest::randomPlane<int>(70, 6, 99, -100000, 100000);
     std::vector<IntegerKernel> const kernels = {kernelOf<OperatorGaussDifferential<int>>(1, 1, 20),
                                                 kernelOf<OperatorGauss<int>>(2, 2, 45), randomKernel(5, 3, -40, 4)};
-    for (SimdLevel level : supportedSimdLevels()) {
-        ScopedSimdLevel pinned(level);
-        EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
-        for (IntegerKernel const& d : kernels) {
-            auto const expected = naiveConvolution(negative, d);
-            EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px) << d.width << "x" << d.height;
-            EXPECT_EQ(convolveOnce(negative, d, true).px, expected.px) << d.width << "x" << d.height;
-        }
+    EXPECT_EQ(convolveOnce(in, k, false).px, in.px);
+    for (IntegerKernel const& d : kernels) {
+        auto const expected = naiveConvolution(negative, d);
+        EXPECT_EQ(convolveOnce(negative, d, false).px, expected.px) << d.width << "x" << d.height;
+        EXPECT_EQ(convolveOnce(negative, d, true).px, expected.px) << d.width << "x" << d.height;
     }
 }
+
+QV_ON_EVERY_SIMD_LEVEL(Convolution);
 
 // The folding finds the symmetry each kernel has, and only that: a symmetric Gaussian needs a quarter
 // of the multiplies, a kernel without symmetry keeps them all.
@@ -413,7 +412,9 @@ lintest::Plane<unsigned char> boxMeanOf(lintest::Plane<unsigned char> const& in,
 
 }  // namespace
 
-TEST(BoxMean, EveryPathMatchesTheReference) {
+class BoxMean : public qvtest::OnSimdLevel {};
+
+TEST_P(BoxMean, EveryPathMatchesTheReference) {
     struct Case {
         int rx, ry, passes, width, height;
     };
@@ -427,14 +428,13 @@ TEST(BoxMean, EveryPathMatchesTheReference) {
     for (Case const& c : cases) {
         auto const in = lintest::randomPlane<unsigned char>(c.width, c.height, ++seed, 0, 255);
         auto const expected = lintest::boxMean(in, 2 * c.rx + 1, 2 * c.ry + 1, c.passes);
-        for (SimdLevel level : supportedSimdLevels()) {
-            ScopedSimdLevel pinned(level);
-            EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px)
-                << c.rx << "," << c.ry << " on path " << simdLevelName(level);
-        }
+        EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, false).px, expected.px)
+            << c.rx << "," << c.ry << " on path " << levelName();
         EXPECT_EQ(boxMeanOf(in, c.rx, c.ry, c.passes, true).px, expected.px) << c.rx << "," << c.ry << " plain";
     }
 }
+
+QV_ON_EVERY_SIMD_LEVEL(BoxMean);
 
 // The 16-bit multiplier of a window gives the truncated mean of every byte sum the window can hold;
 // almost every window has one (the reciprocal or a division serves the rest).
@@ -462,7 +462,7 @@ std::vector<T> paddedPixels(PaddedPlane<T> const& a) {
     return std::vector<T>(a.data(), a.data() + a.size());
 }
 
-// Every binomial kernel on every path against the plain reference: passes in place on the padded
+// Every binomial kernel on the pinned path against the plain reference: passes in place on the padded
 // plane (the whole plane, border included, is compared), the last pass into a target, and one pass
 // straight from the plane itself, into rows with gaps between them and onto the plane itself.
 template <typename T>
@@ -472,41 +472,40 @@ void checkBinomialPaths(int width, int height, int passes, unsigned seed, int lo
     for (int pass = 1; pass < passes; ++pass) lintest::binomialPadded(padded);
     auto const expected = lintest::binomial(in, passes);
     auto const once = lintest::binomial(in, 1);
-    for (SimdLevel level : supportedSimdLevels()) {
-        ScopedSimdLevel pinned(level);
-        std::string const where = std::to_string(width) + "x" + std::to_string(height) + ", " +
-                                  std::to_string(passes) + " passes, path " + simdLevelName(level);
-        PaddedPlane<T> a(in.px.data(), width, height, width, 1, 1);
-        for (int pass = 1; pass < passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
-        EXPECT_EQ(paddedPixels(a), padded.px) << "in place, " << where;
-        std::vector<T> out(in.px.size());
-        binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), width);
-        EXPECT_EQ(out, expected.px) << "into a target, " << where;
-        EXPECT_EQ(paddedPixels(a), padded.px) << "a pass into a target changed its source, " << where;
+    std::string const where = std::to_string(width) + "x" + std::to_string(height) + ", " +
+                              std::to_string(passes) + " passes, path " + simdLevelName(simdLevel());
+    PaddedPlane<T> a(in.px.data(), width, height, width, 1, 1);
+    for (int pass = 1; pass < passes; ++pass) binomialPass(a.data(), a.width(), a.height(), a.stride());
+    EXPECT_EQ(paddedPixels(a), padded.px) << "in place, " << where;
+    std::vector<T> out(in.px.size());
+    binomialPass(a.data(), a.width(), a.height(), a.stride(), out.data(), width);
+    EXPECT_EQ(out, expected.px) << "into a target, " << where;
+    EXPECT_EQ(paddedPixels(a), padded.px) << "a pass into a target changed its source, " << where;
 
-        int const srcStride = width + 3, dstStride = width + 5;
-        std::vector<T> src(static_cast<std::size_t>(srcStride) * height, T(7));
-        std::vector<T> dst(static_cast<std::size_t>(dstStride) * height, T(9));
-        for (int y = 0; y < height; ++y)
-            std::copy_n(in.px.begin() + y * width, width, src.begin() + y * srcStride);
-        binomialMirrored(src.data(), width, height, srcStride, dst.data(), dstStride);
-        std::vector<T> rows, gaps;
-        for (int y = 0; y < height; ++y) {
-            rows.insert(rows.end(), dst.begin() + y * dstStride, dst.begin() + y * dstStride + width);
-            gaps.insert(gaps.end(), dst.begin() + y * dstStride + width, dst.begin() + (y + 1) * dstStride);
-        }
-        EXPECT_EQ(rows, once.px) << "unpadded, " << where;
-        EXPECT_EQ(gaps, std::vector<T>(gaps.size(), T(9))) << "written between rows, " << where;
-
-        std::vector<T> self = in.px;
-        binomialMirrored(self.data(), width, height, width, self.data(), width);
-        EXPECT_EQ(self, once.px) << "unpadded onto itself, " << where;
+    int const srcStride = width + 3, dstStride = width + 5;
+    std::vector<T> src(static_cast<std::size_t>(srcStride) * height, T(7));
+    std::vector<T> dst(static_cast<std::size_t>(dstStride) * height, T(9));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(in.px.begin() + y * width, width, src.begin() + y * srcStride);
+    binomialMirrored(src.data(), width, height, srcStride, dst.data(), dstStride);
+    std::vector<T> rows, gaps;
+    for (int y = 0; y < height; ++y) {
+        rows.insert(rows.end(), dst.begin() + y * dstStride, dst.begin() + y * dstStride + width);
+        gaps.insert(gaps.end(), dst.begin() + y * dstStride + width, dst.begin() + (y + 1) * dstStride);
     }
+    EXPECT_EQ(rows, once.px) << "unpadded, " << where;
+    EXPECT_EQ(gaps, std::vector<T>(gaps.size(), T(9))) << "written between rows, " << where;
+
+    std::vector<T> self = in.px;
+    binomialMirrored(self.data(), width, height, width, self.data(), width);
+    EXPECT_EQ(self, once.px) << "unpadded onto itself, " << where;
 }
 
 }  // namespace
 
-TEST(Binomial, EveryPathMatchesTheReference) {
+class Binomial : public qvtest::OnSimdLevel {};
+
+TEST_P(Binomial, EveryPathMatchesTheReference) {
     struct Case {
         int width, height, passes;
     };
@@ -521,3 +520,5 @@ TEST(Binomial, EveryPathMatchesTheReference) {
         checkBinomialPaths<int>(c.width, c.height, c.passes, ++seed, INT_MIN, INT_MAX);
     }
 }
+
+QV_ON_EVERY_SIMD_LEVEL(Binomial);

@@ -26,25 +26,25 @@ lintest::Plane<T> filtered(ImagingOperator& op, lintest::Plane<T> const& in, cha
     return {out.width(), out.height(), pixels(out)};
 }
 
+// The kernel comes from the plain reference (sigma1 set here, sigma2 2 and angle 45 by default).
 template <typename Op>
-void expectGaussFamily(int iterations) {
+void expectGaussFamily(lintest::Profile profile, int iterations) {
     Op op(nullptr);
     setInt(op, "iterations", iterations);
     setReal(op, "sigma1", 1.5);
     auto const in = lintest::randomPlane<int>(16, 11, 7, -5000, 5000);
-    IntegerKernel const k = op.integerKernel(1.5, 2, 45);
     std::string name;
     EXPECT_EQ(filtered(op, in, "ints", &name).px,
-              lintest::gaussFilter(in, {k.width, k.height, k.divisor, k.offset, k.weights}, iterations).px);
+              lintest::gaussFilter(in, lintest::gaussKernel(profile, 1.5, 2, 45), iterations).px);
     EXPECT_EQ(name, op.displayName().toUtf8() + "[1.50,2.00,45," + std::to_string(iterations) + "]@ints");
 }
 
 }  // namespace
 
 TEST(IntegerInstances, GaussianFamilyRunsTheSameFrame) {
-    expectGaussFamily<OperatorGauss<int>>(2);
-    expectGaussFamily<OperatorGaussDifferential<int>>(1);
-    expectGaussFamily<OperatorLoG<int>>(1);
+    expectGaussFamily<OperatorGauss<int>>(lintest::Profile::Gaussian, 2);
+    expectGaussFamily<OperatorGaussDifferential<int>>(lintest::Profile::Derivative, 1);
+    expectGaussFamily<OperatorLoG<int>>(lintest::Profile::Laplacian, 1);
 }
 
 TEST(IntegerInstances, AverageTruncatesTowardZero) {

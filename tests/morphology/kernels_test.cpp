@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "support/simd_levels.h"
 #include "morphology/reference.h"
 #include "operators/morphology/kernels/box_extremum.h"
 #include "operators/morphology/kernels/grey_composites.h"
@@ -37,10 +38,12 @@ Bytes run(Bytes const& in, int width, int height, int boxWidth, int boxHeight, E
 
 }  // namespace
 
+class BoxExtremum : public qvtest::OnSimdLevel {};
+
 // Sizes from one pixel to larger than a strip of 32 rows and a vector of 32 columns, windows odd and
 // even up to 31 (wider and taller than the smallest planes) and beyond 32, where the row pass takes
 // another road; few grey levels in every other case, so that ties abound.
-TEST(BoxExtremum, MatchesWindowScanOnEveryPath) {
+TEST_P(BoxExtremum, MatchesWindowScanOnEveryPath) {
     struct Size {
         int width, height;
     };
@@ -48,55 +51,48 @@ TEST(BoxExtremum, MatchesWindowScanOnEveryPath) {
                           {31, 33}, {32, 32}, {33, 17}, {64, 3}, {65, 40}, {70, 50}};
     int const sides[] = {1, 2, 3, 4, 5, 6, 8, 11, 16, 21, 30, 31, 32, 33, 48, 101};
     unsigned seed = 1;
-    for (SimdLevel level : supportedSimdLevels()) {
-        ScopedSimdLevel pin(level);
-        for (Size const& s : sizes)
-            for (int boxWidth : sides)
-                for (int boxHeight : {1, 2, 5, 12, 40}) {
-                    ++seed;
-                    Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
-                    for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
-                        bool const maximum = kind == Extremum::Maximum;
-                        ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
-                                  reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
-                            << simdLevelName(level) << " " << s.width << "x" << s.height << " window " << boxWidth
-                            << "x" << boxHeight << (maximum ? " max" : " min");
-                    }
+    for (Size const& s : sizes)
+        for (int boxWidth : sides)
+            for (int boxHeight : {1, 2, 5, 12, 40}) {
+                ++seed;
+                Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
+                for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
+                    bool const maximum = kind == Extremum::Maximum;
+                    ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
+                              reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
+                        << levelName() << " " << s.width << "x" << s.height << " window " << boxWidth
+                        << "x" << boxHeight << (maximum ? " max" : " min");
                 }
-    }
+            }
 }
 
 // Every window side from 1 to 31 across a plane wider and taller than a vector and a strip.
-TEST(BoxExtremum, EveryWindowSideOnEveryPath) {
+TEST_P(BoxExtremum, EveryWindowSideOnEveryPath) {
     int const width = 70, height = 50;
     Bytes const in = randomBytes(width * height, 99);
-    for (SimdLevel level : supportedSimdLevels()) {
-        ScopedSimdLevel pin(level);
-        for (int side = 1; side <= 31; ++side) {
-            ASSERT_EQ(run(in, width, height, side, 32 - side, Extremum::Minimum),
-                      reference(in, width, height, side, 32 - side, false))
-                << simdLevelName(level) << " side " << side;
-            ASSERT_EQ(run(in, width, height, 32 - side, side, Extremum::Maximum),
-                      reference(in, width, height, 32 - side, side, true))
-                << simdLevelName(level) << " side " << side;
-        }
+    for (int side = 1; side <= 31; ++side) {
+        ASSERT_EQ(run(in, width, height, side, 32 - side, Extremum::Minimum),
+                  reference(in, width, height, side, 32 - side, false))
+            << levelName() << " side " << side;
+        ASSERT_EQ(run(in, width, height, 32 - side, side, Extremum::Maximum),
+                  reference(in, width, height, 32 - side, side, true))
+            << levelName() << " side " << side;
     }
 }
 
-TEST(BoxExtremum, InPlaceAndHugeWindows) {
+TEST_P(BoxExtremum, InPlaceAndHugeWindows) {
     int const width = 37, height = 35;
     Bytes const in = randomBytes(width * height, 5);
-    for (SimdLevel level : supportedSimdLevels()) {
-        ScopedSimdLevel pin(level);
-        Bytes plane = in;
-        boxExtremum(plane.data(), width, width, height, plane.data(), width, 7, 4, Extremum::Maximum);
-        EXPECT_EQ(plane, reference(in, width, height, 7, 4, true)) << simdLevelName(level);
-        // A window far beyond the plane takes the whole plane's extremum.
-        plane = in;
-        boxExtremum(plane.data(), width, width, height, plane.data(), width, 1 << 30, 2147483647, Extremum::Minimum);
-        EXPECT_EQ(plane, Bytes(in.size(), *std::min_element(in.begin(), in.end()))) << simdLevelName(level);
-    }
+    Bytes plane = in;
+    boxExtremum(plane.data(), width, width, height, plane.data(), width, 7, 4, Extremum::Maximum);
+    EXPECT_EQ(plane, reference(in, width, height, 7, 4, true)) << levelName();
+    // A window far beyond the plane takes the whole plane's extremum.
+    plane = in;
+    boxExtremum(plane.data(), width, width, height, plane.data(), width, 1 << 30, 2147483647, Extremum::Minimum);
+    EXPECT_EQ(plane, Bytes(in.size(), *std::min_element(in.begin(), in.end()))) << levelName();
 }
+
+QV_ON_EVERY_SIMD_LEVEL(BoxExtremum);
 
 // The per-pixel rules of the composites at the values that decide them.
 TEST(CompositePixels, ToggleTakesTheFartherValueAndTiesTheClosing) {

@@ -67,24 +67,6 @@ Operator* choice(ImagingOperator& op, char const* key, int index) {
     return dynamic_cast<Operator*>(op.parameter(WString(key))->selectable(index));
 }
 
-// The sub-operators offered by `key`: none may keep a binding of a run. The chosen derivative
-// also loses the angle value the run lent it.
-void expectUnbound(ImagingOperator& op, char const* key) {
-    OperatorProperty* p = op.parameter(WString(key));
-    ASSERT_NE(p, nullptr);
-    for (int i = 0; i < p->numSelectables(); ++i) {
-        auto* sub = dynamic_cast<Operator*>(p->selectable(i));
-        ASSERT_NE(sub, nullptr);
-        std::string const name = sub->displayName().toUtf8();
-        EXPECT_EQ(sub->input(WString("input image"))->object(), nullptr) << name;
-        EXPECT_EQ(sub->output(WString("output image"))->object(), nullptr) << name;
-        bool const chosenDerivative = std::string(key) == kDerivative && p->object() == p->selectable(i);
-        if (chosenDerivative) {
-            EXPECT_EQ(sub->parameter(WString("angle"))->object(), nullptr) << name;
-        }
-    }
-}
-
 // Sets a box parameter of the "Average Int (integer)" low-pass choice.
 void setAverageBox(ImagingOperator& op, int width, int height) {
     auto* average = dynamic_cast<ImagingOperator*>(choice(op, kLowPass, 0));
@@ -137,15 +119,6 @@ std::vector<PortRow> const kBaseParameters = {
     {ClassParameter, TypeInt, "number of orientations", "minimal angle resolution of the filter"},
     {ClassParameter, TypeInt, "grid discretization", "filter iterations"},
     {ClassParameter, TypeOperatorList, "low-pass operator", "low-pass operator"}};
-
-TEST(LocalOrientation, CatalogueHoldsBothAtTheirPlaces) {
-    std::vector<std::string> const names = catalogueNames();
-    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    ASSERT_LT(pos("Local Orientation"), static_cast<long>(names.size()));
-    EXPECT_LT(pos("Median"), pos("Local Orientation II"));
-    EXPECT_LT(pos("Local Orientation II"), pos("Local Orientation"));
-    EXPECT_LT(pos("Local Orientation"), pos("Simple Pixel Transformer"));
-}
 
 TEST(LocalOrientation, PortsDefaultsAndLowPassChoices) {
     auto op = create("Local Orientation");
@@ -443,24 +416,24 @@ TEST(LocalOrientation, LargeBoxesOnFullContrastDoNotOverflow) {
 // ---------------------------------------------------------------------------------------------
 // Failures
 
-int thrownInt(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (int e) {
-        return e;
-    }
-    return -1;
-}
-
-TEST(LocalOrientation, InputWithoutPixelsIsTheSizeError) {
-    for (char const* name : {"Local Orientation", "Local Orientation II"}) {
-        auto op = create(name);
-        if (std::string(name) == "Local Orientation II") choose(*op, kDerivative, "Derivative of Gaussian");
+// The chosen derivative runs with the angle of each direction lent to it and loses that value
+// again, after a run and after a failing one (that no image stays bound is checked for every
+// composite of the catalogue).
+TEST(LocalOrientationII, TheChosenDerivativeLosesTheLentAngle) {
+    auto op = create("Local Orientation II");
+    Bytes image = ridges(40, 40, 30.0);
+    for (char const* derivative : {"Derivative of Gaussian", "Laplacian of Gaussian"}) {
+        auto* sub = dynamic_cast<ImagingOperator*>(choose(*op, kDerivative, derivative));
+        ASSERT_NE(sub, nullptr);
+        run(*op, image);
+        EXPECT_EQ(sub->parameter(WString("angle"))->object(), nullptr) << derivative;
+        Object* iterations = sub->parameter(WString("iterations"))->object();
+        sub->setParameter("iterations", nullptr);
         Maps m;
-        Bytes empty;
-        bind(*op, &empty, m);
-        EXPECT_EQ(thrownInt([&] { op->execute(); }), 1) << name;
-        expectUnbound(*op, kLowPass);
+        bind(*op, &image, m);
+        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << derivative;
+        EXPECT_EQ(sub->parameter(WString("angle"))->object(), nullptr) << derivative << " after a failure";
+        sub->setParameter("iterations", iterations);
     }
 }
 
@@ -568,54 +541,6 @@ TEST(LocalOrientation, MissingPortsInCheckingOrder) {
 
 // ---------------------------------------------------------------------------------------------
 // Sub-operator bindings
-
-TEST(LocalOrientation, SubOperatorsAreUnboundAfterEveryRun) {
-    auto op = create("Local Orientation");
-    Bytes image = ridges(40, 40, 30.0);
-    for (char const* lowPass : {"Average Int (integer)", "Gaussian", "Binomial (Integer)"}) {
-        auto* sub = dynamic_cast<ImagingOperator*>(choose(*op, kLowPass, lowPass));
-        ASSERT_NE(sub, nullptr);
-        Maps m = run(*op, image);
-        expectUnbound(*op, kLowPass);
-        // A low-pass operator that fails inside the run: its own parameter is missing.
-        Object* iterations = sub->parameter(WString("iterations"))->object();
-        sub->setParameter("iterations", nullptr);
-        bind(*op, &image, m);
-        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << lowPass;
-        expectUnbound(*op, kLowPass);
-        sub->setParameter("iterations", iterations);
-    }
-}
-
-TEST(LocalOrientationII, SubOperatorsAreUnboundAfterEveryRun) {
-    auto op = create("Local Orientation II");
-    Bytes image = ridges(40, 40, 30.0);
-    for (char const* derivative : {"Derivative of Gaussian", "Laplacian of Gaussian"}) {
-        auto* sub = dynamic_cast<ImagingOperator*>(choose(*op, kDerivative, derivative));
-        ASSERT_NE(sub, nullptr);
-        run(*op, image);
-        expectUnbound(*op, kDerivative);
-        expectUnbound(*op, kLowPass);
-        Object* iterations = sub->parameter(WString("iterations"))->object();
-        sub->setParameter("iterations", nullptr);
-        Maps m;
-        bind(*op, &image, m);
-        EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError) << derivative;
-        expectUnbound(*op, kDerivative);
-        expectUnbound(*op, kLowPass);
-        sub->setParameter("iterations", iterations);
-    }
-    // A failing low-pass stage, after the derivative ran.
-    auto* average = dynamic_cast<ImagingOperator*>(choice(*op, kLowPass, 0));
-    Object* iterations = average->parameter(WString("iterations"))->object();
-    average->setParameter("iterations", nullptr);
-    Maps m;
-    bind(*op, &image, m);
-    EXPECT_EQ(thrownCode([&] { op->execute(); }), ImagingOperator::ParameterError);
-    expectUnbound(*op, kDerivative);
-    expectUnbound(*op, kLowPass);
-    average->setParameter("iterations", iterations);
-}
 
 // ---------------------------------------------------------------------------------------------
 // "Local Orientation II"

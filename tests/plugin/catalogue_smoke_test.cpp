@@ -7,94 +7,15 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 
+#include "support/catalogue.h"
 #include "support/catalogue_run.h"
 
 using namespace qvtest;
 
 namespace {
-
-// The whole catalogue with the pixel type of the images each operator reads. An entry added to the
-// catalogue without a line here fails the coverage test.
-struct Covered {
-    char const* name;
-    char const* pixelType;
-};
-constexpr char const* kByte = "unsigned char";
-constexpr char const* kInt = "int";
-Covered const kCoverage[] = {
-    {"Dyadic Simple Operator", kByte},
-    {"Cylindric Hat Contrast", kByte},
-    {"White Cylindric Hat", kByte},
-    {"Black Cylindric Hat", kByte},
-    {"Morphological Alternating Operator", kByte},
-    {"Morphological Skeleton", kByte},
-    {"Morphological Toggle Contrast", kByte},
-    {"Morphological Enchancement", kByte},
-    {"Morphological Convex Hull", kByte},
-    {"Closing By A Half Plane", kByte},
-    {"Closing", kByte},
-    {"Opening", kByte},
-    {"Erosion", kByte},
-    {"Dilation", kByte},
-    {"Frequence Equalizer (Byte)", kByte},
-    {"Frequence Equalizer (Integer)", kInt},
-    {"Derivative of Gaussian", kByte},
-    {"Difference Of Gaussian", kByte},
-    {"Laplacian of Gaussian", kByte},
-    {"Laplacian of Gaussian IC", kByte},
-    {"Adaptive Frequence Equalizer", kByte},
-    {"Adaptive Frequence Equalizer II", kByte},
-    {"Adaptive Scale-Space Gabor", kByte},
-    {"Adaptive Scale-Space LoG IC", kByte},
-    {"Scale-Adapted Anisotropic Diffusion", kByte},
-    {"Fast Anisotropic Diffusion", kByte},
-    {"DDSF-Operator", kByte},
-    {"ADBF-Operator", kByte},
-    {"Adaptive Gaussian II", kByte},
-    {"Adaptive Gaussian", kByte},
-    {"Adaptive Gaussian Fast", kByte},
-    {"Gabor", kByte},
-    {"Gabor IC", kByte},
-    {"Gabor Separable", kByte},
-    {"Gabor Separable IC", kByte},
-    {"Gaussian Pyramid", kByte},
-    {"Gaussian", kByte},
-    {"Binomial (Byte)", kByte},
-    {"Binomial (Integer)", kInt},
-    {"Average", kByte},
-    {"Average Int (byte)", kByte},
-    {"Average Int (integer)", kInt},
-    {"Median", kByte},
-    {"Local Orientation II", kByte},
-    {"Orientation And Frequency Estimator", kByte},
-    {"Gabor-Based-IC Scale Space Estimator", kByte},
-    {"Gabor-Based Scale Space Estimator", kByte},
-    {"Scale Space Estimator", kByte},
-    {"Local Orientation", kByte},
-    {"Simple Pixel Transformer", kByte},
-    {"Auto Contrast", kByte},
-    {"Binary Skeletonizer", kByte},
-    {"Labeling", kByte},
-    {"Background Segmentation", kByte},
-    {"Vector Field Generator", kByte},
-    {"Gaussian Filter Visualizer", kByte},
-    {"1D-Wave Generator", kByte},
-    {"2D-Wave Generator", kByte},
-    {"Ring Pattern Generator", kByte},
-    {"Scale x 2", kByte},
-    {"Hough Transformation", kByte},
-    {"Barcode Recognition", kByte},
-    {"Fingerprint Encoder", kByte},
-    {"Fingerprint Matcher", kByte},
-};
-
-Covered const* coverage(std::string const& name) {
-    for (Covered const& c : kCoverage)
-        if (name == c.name) return &c;
-    return nullptr;
-}
 
 char const* const kPixelTypes[] = {"unsigned char", "short", "int", "float", "double"};
 
@@ -103,16 +24,6 @@ std::vector<unsigned char> noise(int w, int h, unsigned seed) {
     std::vector<unsigned char> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (auto& g : grey) g = static_cast<unsigned char>(rng());
     return grey;
-}
-
-std::vector<std::uint32_t> colours(Object* object) {
-    auto* image = dynamic_cast<AbstractImage*>(object);
-    if (!image || image->numChannels() == 0 || image->width() <= 0 || image->height() <= 0) return {};
-    std::vector<Rgba> rgba(static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height()));
-    image->toRgba(rgba.data());
-    std::vector<std::uint32_t> words;
-    for (Rgba const& c : rgba) words.push_back(c.word());
-    return words;
 }
 
 struct Size {
@@ -124,17 +35,11 @@ std::string sizeText(Size s) { return std::to_string(s.w) + "x" + std::to_string
 
 }  // namespace
 
-TEST(CatalogueCoverage, TheCatalogueIsExactlyTheCoveredEntriesInOrder) {
-    std::vector<std::string> covered;
-    for (Covered const& c : kCoverage) covered.push_back(c.name);
-    EXPECT_EQ(catalogueNames(), covered);
-}
-
 // With the first offered choice wherever nothing is chosen, every entry runs from its defaults on an
 // ordinary image.
 TEST(CatalogueCoverage, EveryEntryRunsFromItsDefaults) {
     std::vector<unsigned char> const grey = noise(64, 64, 3);
-    for (Covered const& c : kCoverage) {
+    for (CatalogueEntry const& c : kCatalogue) {
         auto op = create(c.name);
         ASSERT_NE(op, nullptr) << c.name;
         Bound bound;
@@ -145,8 +50,8 @@ TEST(CatalogueCoverage, EveryEntryRunsFromItsDefaults) {
 
 TEST(CatalogueCoverage, EveryEntryIsCoveredWithThePixelTypeItReads) {
     for (std::string const& name : catalogueNames()) {
-        Covered const* c = coverage(name);
-        ASSERT_NE(c, nullptr) << name << " is in the catalogue but not covered here";
+        CatalogueEntry const* c = catalogueEntry(name);
+        ASSERT_NE(c, nullptr) << name << " is in the catalogue but not in its table";
         auto op = create(name.c_str());
         ASSERT_NE(op, nullptr);
         for (int i = 0; i < op->numInputs(); ++i) {
@@ -202,8 +107,10 @@ TEST_P(CatalogueSmoke, RunsFromDefaultsAndRefusesEveryMissingPort) {
     }
 }
 
-// Input and output the same object: the result equals the run into a separate output, so no
-// operator reads an input it has already overwritten.
+// Input and output the same object: the result equals the run into a separate output, pixel for
+// pixel in every plane, so no operator reads an input it has already overwritten. An operator
+// without an image input, or whose outputs are all of another pixel type than its first image
+// input, cannot run in place: it is a skip that says so.
 TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
     std::string const name = GetParam();
     for (Size s : kSizes) {
@@ -220,13 +127,13 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
         OperatorProperty* out = nullptr;
         for (int i = 0; i < inPlace->numInputs() && !in; ++i)
             if (dynamic_cast<AbstractImage*>(inPlace->input(i)->object())) in = inPlace->input(i);
-        if (!in) continue;
+        if (!in) GTEST_SKIP() << "no image input";
         auto const* inImage = dynamic_cast<AbstractImage*>(in->object());
         for (int i = 0; i < inPlace->numOutputs() && !out; ++i)
             if (auto* o = dynamic_cast<AbstractImage*>(inPlace->output(i)->object());
                 o && o->pixelTypeName() == inImage->pixelTypeName())
                 out = inPlace->output(i);
-        if (!out) continue;
+        if (!out) GTEST_SKIP() << "no output image of the input's pixel type (" << inImage->pixelTypeName().toUtf8() << ")";
         WString const outKey = out->name();
         inPlace->setOutput(outKey, in->object());
         int const code = runCode(*inPlace);
@@ -234,8 +141,49 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
         ASSERT_EQ(code, expected) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
         EXPECT_TRUE(code == 0 || code >= 100) << "error " << code;
         if (code == 0) {
-            EXPECT_EQ(colours(in->object()), colours(apart->output(outKey)->object()))
-                << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8();
+            std::optional<RawImage> const got = rawPixels(in->object());
+            std::optional<RawImage> const want = rawPixels(apart->output(outKey)->object());
+            ASSERT_TRUE(got && want);
+            EXPECT_EQ(*got, *want) << "output " << outKey.toUtf8() << " as input " << in->name().toUtf8() << ": "
+                                   << rawDifference(*got, *want);
+        }
+    }
+}
+
+// Each port list by index: its last entry is the port of that name, the count and beyond are the
+// index error 5, a negative index the standard out-of-range exception.
+TEST_P(CatalogueSmoke, IndexesAtOrBeyondEachListAreIndexErrors) {
+    auto op = create(GetParam().c_str());
+    ASSERT_NE(op, nullptr);
+    struct List {
+        char const* what;
+        int count;
+        OperatorProperty* (ImagingOperator::*byIndex)(int const&);
+        OperatorProperty* (ImagingOperator::*byName)(WString const&);
+    };
+    List const lists[] = {
+        {"parameter", op->numParameters(), &ImagingOperator::parameter, &ImagingOperator::parameter},
+        {"input", op->numInputs(), &ImagingOperator::input, &ImagingOperator::input},
+        {"output", op->numOutputs(), &ImagingOperator::output, &ImagingOperator::output},
+    };
+    ASSERT_GT(op->numInputs() + op->numOutputs(), 0);
+    for (List const& l : lists) {
+        SCOPED_TRACE(l.what);
+        if (l.count > 0) {
+            OperatorProperty* last = ((*op).*l.byIndex)(l.count - 1);
+            ASSERT_NE(last, nullptr);
+            // The first port of that key: the last one unless a key repeats.
+            OperatorProperty* named = ((*op).*l.byName)(last->name());
+            ASSERT_NE(named, nullptr);
+            EXPECT_TRUE(named->name() == last->name());
+        }
+        for (int index : {l.count, l.count + 1, 1 << 30})
+            EXPECT_EQ(thrownCode([&] { ((*op).*l.byIndex)(index); }), ImagingOperator::IndexError) << index;
+        try {
+            ((*op).*l.byIndex)(-1);
+            ADD_FAILURE() << "index -1 returned";
+        } catch (std::out_of_range const& e) {
+            EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
         }
     }
 }
@@ -243,7 +191,7 @@ TEST_P(CatalogueSmoke, RunsWithItsOutputTheSameObjectAsItsInput) {
 // Images of another pixel type than an operator reads count as missing inputs.
 TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
     std::string const name = GetParam();
-    Covered const* c = coverage(name);
+    CatalogueEntry const* c = catalogueEntry(name);
     ASSERT_NE(c, nullptr);
     for (char const* type : kPixelTypes) {
         if (std::string(type) == c->pixelType) continue;
@@ -273,8 +221,4 @@ TEST_P(CatalogueSmoke, RefusesImagesOfAnotherPixelType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueSmoke, testing::ValuesIn(catalogueNames()),
-                         [](testing::TestParamInfo<std::string> const& info) {
-                             std::string id;
-                             for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return id;
-                         });
+                         [](testing::TestParamInfo<std::string> const& info) { return testNameOf(info.param); });

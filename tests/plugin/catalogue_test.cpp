@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/overlay_painter.h"
+#include "support/catalogue.h"
 #include "support/host.h"
 
 using namespace qvtest;
@@ -21,7 +25,7 @@ struct Library {
 
 }  // namespace
 
-TEST(Catalogue, ListsEveryBuiltOperatorOnceInTableOrder) {
+TEST(Catalogue, ListsEveryBuiltOperatorOnceWithItsLibrary) {
     Library l;
     ASSERT_NE(l.lib, nullptr);
     testing::internal::CaptureStdout();
@@ -37,105 +41,28 @@ TEST(Catalogue, ListsEveryBuiltOperatorOnceInTableOrder) {
         l.lib->releaseOperator(ops[i]);
     }
     ::operator delete(ops);
-    // The catalogue's first entries in their fixed order.
-    ASSERT_GE(names.size(), 3u);
-    EXPECT_EQ(names.front(), "Dyadic Simple Operator");
-    auto pos = [&](char const* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    EXPECT_LT(pos("Simple Pixel Transformer"), pos("Auto Contrast"));
-    EXPECT_LT(pos("Auto Contrast"), static_cast<long>(names.size()));
+    // Order and categories: the shared table, compared in full below.
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "display names must be unique";
 }
 
-// The catalogue's full table: display name and category, in registration order.
-struct Entry {
-    char const* name;
-    int category;
-};
-Entry const kCatalogue[] = {
-    {"Dyadic Simple Operator", 5},
-    {"Cylindric Hat Contrast", 4},
-    {"White Cylindric Hat", 4},
-    {"Black Cylindric Hat", 4},
-    {"Morphological Alternating Operator", 4},
-    {"Morphological Skeleton", 4},
-    {"Morphological Toggle Contrast", 4},
-    {"Morphological Enchancement", 4},
-    {"Morphological Convex Hull", 4},
-    {"Closing By A Half Plane", 4},
-    {"Closing", 4},
-    {"Opening", 4},
-    {"Erosion", 4},
-    {"Dilation", 4},
-    {"Frequence Equalizer (Byte)", 2},
-    {"Frequence Equalizer (Integer)", 2},
-    {"Derivative of Gaussian", 2},
-    {"Difference Of Gaussian", 3},
-    {"Laplacian of Gaussian", 3},
-    {"Laplacian of Gaussian IC", 3},
-    {"Adaptive Frequence Equalizer", 6},
-    {"Adaptive Frequence Equalizer II", 6},
-    {"Adaptive Scale-Space Gabor", 6},
-    {"Adaptive Scale-Space LoG IC", 6},
-    {"Scale-Adapted Anisotropic Diffusion", 6},
-    {"Fast Anisotropic Diffusion", 6},
-    {"DDSF-Operator", 6},
-    {"ADBF-Operator", 6},
-    {"Adaptive Gaussian II", 6},
-    {"Adaptive Gaussian", 6},
-    {"Adaptive Gaussian Fast", 6},
-    {"Gabor", 3},
-    {"Gabor IC", 3},
-    {"Gabor Separable", 3},
-    {"Gabor Separable IC", 3},
-    {"Gaussian Pyramid", 1},
-    {"Gaussian", 1},
-    {"Binomial (Byte)", 1},
-    {"Binomial (Integer)", 1},
-    {"Average", 1},
-    {"Average Int (byte)", 1},
-    {"Average Int (integer)", 1},
-    {"Median", 1},
-    {"Local Orientation II", 7},
-    {"Orientation And Frequency Estimator", 7},
-    {"Gabor-Based-IC Scale Space Estimator", 7},
-    {"Gabor-Based Scale Space Estimator", 7},
-    {"Scale Space Estimator", 7},
-    {"Local Orientation", 7},
-    {"Simple Pixel Transformer", 0},
-    {"Auto Contrast", 0},
-    {"Binary Skeletonizer", 10},
-    {"Labeling", 10},
-    {"Background Segmentation", 10},
-    {"Vector Field Generator", 12},
-    {"Gaussian Filter Visualizer", 12},
-    {"1D-Wave Generator", 12},
-    {"2D-Wave Generator", 12},
-    {"Ring Pattern Generator", 12},
-    {"Scale x 2", 8},
-    {"Hough Transformation", 11},
-    {"Barcode Recognition", 13},
-    {"Fingerprint Encoder", 13},
-    {"Fingerprint Matcher", 13},
-};
-
-TEST(Catalogue, BuiltOperatorsKeepTheTablesOrderAndCategories) {
+// The module lists exactly the table's entries, in its order, each with its category: a dropped,
+// added, moved or recategorised operator fails here.
+TEST(Catalogue, BuiltOperatorsAreTheTableInOrderWithTheirCategories) {
     Library l;
     testing::internal::CaptureStdout();
     ImagingOperator** ops = nullptr;
     int count = 0;
     l.lib->operators(&ops, &count);
     testing::internal::GetCapturedStdout();
-    std::size_t next = 0;  // the listed operators are a subsequence of the table
+    std::vector<std::pair<std::string, int>> built, table;
     for (int i = 0; i < count; ++i) {
-        std::string const name = ops[i]->displayName().toUtf8();
-        while (next < std::size(kCatalogue) && name != kCatalogue[next].name) ++next;
-        ASSERT_LT(next, std::size(kCatalogue)) << name << " is out of table order or unknown";
-        EXPECT_EQ(ops[i]->category(), kCatalogue[next].category) << name;
-        ++next;
+        built.emplace_back(ops[i]->displayName().toUtf8(), ops[i]->category());
         l.lib->releaseOperator(ops[i]);
     }
     ::operator delete(ops);
+    for (CatalogueEntry const& e : kCatalogue) table.emplace_back(e.name, e.category);
+    EXPECT_EQ(built, table);
 }
 
 TEST(Catalogue, CreatesOperatorsByDisplayNameOnly) {
@@ -214,7 +141,7 @@ TEST(CrossModule, HostImagesAndFoundationValuesAreAcceptedByPluginOperators) {
     // An image made by the module carries the host's run-time class name for that type.
     AbstractImage* made = nullptr;
     l.lib->createImage(&made, "unsigned char");
-    EXPECT_STREQ(made->getClassName(), typeid(Image<unsigned char>).name());
+    EXPECT_STREQ(made->getClassName(), "N7quorvex5ImageIhEE");  // the platform's spelling of Image<unsigned char>
     ASSERT_NE(dynamic_cast<Image<unsigned char>*>(made), nullptr);
     l.lib->deleteObject(made);
 

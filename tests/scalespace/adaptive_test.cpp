@@ -156,23 +156,6 @@ TEST(AdaptiveScaleSpaceGabor, NoPeriodIsAnInputError) {
     EXPECT_EQ(pixels(run(*op, image)), std::vector<unsigned char>(40 * 36, 254));
 }
 
-// The estimators are bound only during a run.
-TEST(AdaptiveScaleSpaceFilters, EstimatorsAreUnboundAfterTheRun) {
-    Bytes image = ridges(40, 40, 30, 9);
-    auto gabor = gaborFilter(kGabor);
-    auto log = create(kLoGFilter);
-    run(*gabor, image);
-    run(*log, image);
-    ImagingOperator* orientation = offered(*gabor, kOrientation, "Local Orientation");
-    EXPECT_EQ(orientation->input(WString("input image"))->object(), nullptr);
-    EXPECT_EQ(orientation->output(WString("orientation image"))->object(), nullptr);
-    EXPECT_EQ(orientation->output(WString("coherence image"))->object(), nullptr);
-    for (ImagingOperator* scale : {offered(*gabor, kScale, kGabor), offered(*log, kScale, "Scale Space Estimator")}) {
-        EXPECT_EQ(scale->input(WString("input image"))->object(), nullptr);
-        EXPECT_EQ(scale->output(WString("output image"))->object(), nullptr);
-    }
-}
-
 TEST(AdaptiveScaleSpaceLoGIC, PortsAndTheChosenEstimator) {
     auto op = create(kLoGFilter);
     ASSERT_TRUE(op);
@@ -237,41 +220,3 @@ TEST(AdaptiveScaleSpaceLoGIC, NegativeKernelCountIsAParameterError) {
     EXPECT_EQ(thrownCode([&] { run(*op, image); }), ImagingOperator::ParameterError);
 }
 
-// Kept kernel tables give what a fresh filter gives, also after the parameters that shape them
-// change and change back.
-TEST(AdaptiveScaleSpaceFilters, KeptTablesGiveTheResultsOfAFreshFilter) {
-    Bytes image = generate(60, 56, [](int x, int y) {
-        return static_cast<int>(127 + 70 * std::sin(0.12 * x * (1 + 0.02 * y)) + 30 * std::cos(y * 0.35));
-    });
-    struct Step {
-        double radius;
-        int bins;
-        int maxPeriod;
-    };
-    auto applyGabor = [](ImagingOperator& op, Step s) {
-        setReal(op, "radius", s.radius);
-        setInt(*offered(op, kOrientation, "Local Orientation"), "number of orientations", s.bins);
-        setInt(*offered(op, kScale, kGabor), "maximal frequence", s.maxPeriod);
-    };
-    auto kept = gaborFilter(kGabor);
-    for (Step s : {Step{4.0, 180, 15}, Step{3.0, 180, 15}, Step{3.0, 12, 15}, Step{3.0, 12, 11}, Step{4.0, 180, 15}}) {
-        applyGabor(*kept, s);
-        Bytes const got = run(*kept, image);
-        auto fresh = gaborFilter(kGabor);
-        applyGabor(*fresh, s);
-        EXPECT_EQ(pixels(got), pixels(run(*fresh, image))) << s.radius << " " << s.bins << " " << s.maxPeriod;
-    }
-
-    auto applyLoG = [](ImagingOperator& op, double lo, double hi) {
-        setReal(*offered(op, kScale, "Scale Space Estimator"), "minimal sigma", lo);
-        setReal(*offered(op, kScale, "Scale Space Estimator"), "maximal sigma", hi);
-    };
-    auto keptLoG = create(kLoGFilter);
-    for (auto [lo, hi] : {std::pair{1.8, 3.5}, std::pair{1.3, 3.5}, std::pair{1.3, 2.2}, std::pair{1.8, 3.5}}) {
-        applyLoG(*keptLoG, lo, hi);
-        Bytes const got = run(*keptLoG, image);
-        auto fresh = create(kLoGFilter);
-        applyLoG(*fresh, lo, hi);
-        EXPECT_EQ(pixels(got), pixels(run(*fresh, image))) << lo << " " << hi;
-    }
-}

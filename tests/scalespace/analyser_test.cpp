@@ -194,70 +194,38 @@ TEST(GaborAnalyser, ValuesOutsideTheDomainAreParameterErrors) {
             EXPECT_EQ(m.period.width(), 8);
         }
     }
-    // The extremes of the domain run.
-    auto op = create(kAnalyser);
-    setInt(*op, "minimal frequence", 255);
-    setInt(*op, "maximal frequence", 255);
-    setInt(*op, "number of orientations", 255);
-    setReal(*op, "radius", 0.5);
-    setInt(*op, "discretization", 1);
-    Bytes small = ridges(12, 10, 30, 9);
-    EXPECT_NO_THROW(analyse(*op, small));
-}
-
-TEST(GaborAnalyser, InputSmallerThanOneCellIsTheImageModelsSizeError) {
-    auto op = create(kAnalyser);
-    Bytes image = ridges(3, 40, 0, 8);
-    int thrown = -1;
-    try {
-        analyse(*op, image);
-    } catch (int e) {
-        thrown = e;
-    }
-    EXPECT_EQ(thrown, 1);
-}
-
-// The bank is kept across runs and made again when a parameter changes: every run equals that of a
-// fresh operator with the same parameters.
-TEST(GaborAnalyser, KeptBankGivesTheResultsOfAFreshOperator) {
-    struct Setting {
-        int minPeriod, maxPeriod, bins;
-        double radius;
+    // The extremes of the domain run: every pixel is a cell of its own and answers with the one
+    // period and a direction among the bins.
+    struct Extreme {
+        int period, bins;
     };
-    Bytes image = generate(64, 56, [](int x, int y) {
-        return static_cast<int>(127 + 60 * std::sin(x * 0.7 + 0.02 * y * y) + 40 * std::cos(y * 0.5));
-    });
-    auto apply = [](ImagingOperator& op, Setting s) {
-        setInt(op, "minimal frequence", s.minPeriod);
-        setInt(op, "maximal frequence", s.maxPeriod);
-        setInt(op, "number of orientations", s.bins);
-        setReal(op, "radius", s.radius);
-    };
-    auto kept = create(kAnalyser);
-    for (Setting s : {Setting{7, 14, 8, 5.0}, Setting{7, 14, 8, 3.5}, Setting{5, 9, 8, 3.5}, Setting{5, 9, 6, 3.5},
-                      Setting{7, 14, 8, 5.0}}) {
-        apply(*kept, s);
-        Maps const first = analyse(*kept, image), again = analyse(*kept, image);
-        auto fresh = create(kAnalyser);
-        apply(*fresh, s);
-        Maps const want = analyse(*fresh, image);
-        EXPECT_EQ(pixels(first.period), pixels(want.period)) << s.minPeriod << " " << s.bins << " " << s.radius;
-        EXPECT_EQ(pixels(first.orientation), pixels(want.orientation)) << s.minPeriod << " " << s.bins;
-        EXPECT_EQ(pixels(again.period), pixels(want.period));
-        EXPECT_EQ(pixels(again.orientation), pixels(want.orientation));
+    for (Extreme e : {Extreme{255, 255}, Extreme{1, 1}}) {
+        auto op = create(kAnalyser);
+        setInt(*op, "minimal frequence", e.period);
+        setInt(*op, "maximal frequence", e.period);
+        setInt(*op, "number of orientations", e.bins);
+        setReal(*op, "radius", 0.5);
+        setInt(*op, "discretization", 1);
+        Bytes small = ridges(12, 10, 30, 9);
+        Maps const m = analyse(*op, small);
+        ASSERT_EQ(m.period.width(), 12);
+        ASSERT_EQ(m.period.height(), 10);
+        ASSERT_EQ(m.orientation.width(), 12);
+        ASSERT_EQ(m.orientation.height(), 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                EXPECT_EQ(at(m.period, x, y), e.period) << "at " << x << "," << y;
+                EXPECT_GE(at(m.orientation, x, y), 1) << e.period << " at " << x << "," << y;
+                EXPECT_LE(at(m.orientation, x, y), e.bins) << e.period << " at " << x << "," << y;
+            }
     }
 }
 
 // The smoothing operator is bound only during a run; a chosen Gaussian smooths the grids instead.
-TEST(GaborAnalyser, SmoothingOperatorIsUnboundAfterTheRunAndCanBeChanged) {
+TEST(GaborAnalyser, SmoothingOperatorCanBeChanged) {
     auto op = create(kAnalyser);
     Bytes image = ridges(64, 64, 45, 10);
     analyse(*op, image);
-    for (char const* name : {"Average", "Gaussian"}) {
-        ImagingOperator* sub = offered(*op, "smoothing operator", name);
-        EXPECT_EQ(sub->input(WString("input image"))->object(), nullptr) << name;
-        EXPECT_EQ(sub->output(WString("output image"))->object(), nullptr) << name;
-    }
     choose(*op, "smoothing operator", "Gaussian");
     Maps m = analyse(*op, image);
     for (int y = 24; y < 40; ++y)

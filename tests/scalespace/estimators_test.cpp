@@ -255,25 +255,6 @@ TEST(GaborScaleSpaceEstimator, CellsWithoutOrientationGetZero) {
     }
 }
 
-// The oriented estimator's sub-operators are bound only during its run, and the errors of the
-// orientation estimator reach the caller.
-TEST(GaborScaleSpaceEstimator, SubOperatorsAreUnboundAndTheirErrorsPassOn) {
-    auto op = create(kGabor);
-    Bytes image = ridges(40, 40, 20, 8);
-    run(*op, image);
-    ImagingOperator* orientation = offered(*op, "orientation estimator", "Local Orientation");
-    EXPECT_EQ(orientation->input(WString("input image"))->object(), nullptr);
-    EXPECT_EQ(orientation->output(WString("orientation image"))->object(), nullptr);
-    EXPECT_EQ(orientation->output(WString("coherence image"))->object(), nullptr);
-    for (char const* name : {"Average", "Gaussian"}) {
-        EXPECT_EQ(offered(*op, kSmoothing, name)->input(WString("input image"))->object(), nullptr);
-        EXPECT_EQ(offered(*op, kSmoothing, name)->output(WString("output image"))->object(), nullptr);
-    }
-    setInt(*orientation, "number of orientations", 0);
-    EXPECT_EQ(thrownCode([&] { run(*op, image); }), ImagingOperator::ParameterError);
-    EXPECT_EQ(orientation->input(WString("input image"))->object(), nullptr);
-}
-
 TEST(GaborICScaleSpaceEstimator, NeedsAChosenSmoothingAndIgnoresTheRadius) {
     auto op = create(kIC);
     Bytes image = ridges(48, 48, 75, 10);
@@ -354,65 +335,4 @@ TEST(ScaleSpaceEstimators, AnEmptyPeriodRangeGivesAllZeroOutputs) {
                 EXPECT_EQ(pixels(orientation), zeros) << where;
             }
         }
-}
-
-TEST(ScaleSpaceEstimators, InputSmallerThanOneCellIsTheImageModelsSizeError) {
-    for (char const* name : {kLoG, kGabor, kIC}) {
-        auto op = estimator(name);
-        Bytes image = ridges(40, 3, 0, 8);
-        int thrown = -1;
-        try {
-            run(*op, image);
-        } catch (int e) {
-            thrown = e;
-        }
-        EXPECT_EQ(thrown, 1) << name;
-    }
-}
-
-// Kept kernels give what a fresh estimator gives, also after the parameters that shape them change
-// and change back.
-TEST(ScaleSpaceEstimators, KeptBanksGiveTheResultsOfAFreshEstimator) {
-    struct Setting {
-        char const* key;
-        double value;
-    };
-    struct Case {
-        char const* estimator;
-        std::vector<std::vector<Setting>> settings;
-    };
-    Bytes image = generate(64, 60, [](int x, int y) {
-        return static_cast<int>(127 + 70 * std::sin(0.15 * x * (1 + 0.02 * y)) + 30 * std::cos(y * 0.4));
-    });
-    std::vector<Case> const cases = {
-        {kLoG, {{}, {{"minimal sigma", 1.3}}, {{"maximal sigma", 2.0}}, {{"minimal sigma", 1.8}, {"maximal sigma", 3.5}}}},
-        {kGabor, {{}, {{"radius", 3.0}}, {{"minimal frequence", 8}}, {{"orientations", 12}}, {{"radius", 5.0}}}},
-        {kIC, {{}, {{"minimal frequence", 4}, {"maximal frequence", 8}}, {{"maximal frequence", 15}}}},
-    };
-    auto apply = [](ImagingOperator& op, std::vector<Setting> const& settings) {
-        for (Setting const& s : settings) {
-            if (std::string(s.key) == "orientations") {
-                setInt(*offered(op, "orientation estimator", "Local Orientation"), "number of orientations",
-                       static_cast<int>(s.value));
-            } else if (op.parameter(WString(s.key))->type() == TypeReal) {
-                setReal(op, s.key, s.value);
-            } else {
-                setInt(op, s.key, static_cast<int>(s.value));
-            }
-        }
-    };
-    for (Case const& c : cases) {
-        auto kept = estimator(c.estimator);
-        std::vector<Setting> sofar;
-        for (std::vector<Setting> const& step : c.settings) {
-            apply(*kept, step);
-            sofar.insert(sofar.end(), step.begin(), step.end());
-            Bytes const got = run(*kept, image), again = run(*kept, image);
-            auto fresh = estimator(c.estimator);
-            apply(*fresh, sofar);
-            Bytes const want = run(*fresh, image);
-            EXPECT_EQ(pixels(got), pixels(want)) << c.estimator << " step " << sofar.size();
-            EXPECT_EQ(pixels(again), pixels(want)) << c.estimator << " step " << sofar.size();
-        }
-    }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "support/simd_levels.h"
 #include "linear/reference.h"
 #include "operators/orientation/kernels/sampled_correlation.h"
 #include "operators/orientation/kernels/scale_space_kernels.h"
@@ -107,7 +108,9 @@ int borderOf(std::vector<TestKernel> const& bank) {
 
 }  // namespace
 
-TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
+class SampledCorrelation : public qvtest::OnSimdLevel {};
+
+TEST_P(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
     std::vector<TestKernel> bank;
     unsigned seed = 1;
     // Runs of kernels that share a frame are taken six or four at a time: plain, odd and even ones,
@@ -166,15 +169,12 @@ TEST(SampledCorrelation, ResponsesOnEveryPathMatchThePlainSums) {
                         want[t][cell] = plainResponse(f, s, k, square);
                     }
                 }
-            for (SimdLevel level : supportedSimdLevels()) {
-                ScopedSimdLevel pinned(level);
-                std::vector<std::vector<int>> got(slots, std::vector<int>(cells, -7));
-                std::vector<int*> out;
-                for (auto& g : got) out.push_back(g.data());
-                sampledResponses(wide, sums, cellsX, cellsY, c.grid, packedBank, area, slots, first.data(), out.data());
-                EXPECT_EQ(got, want) << simdLevelName(level) << " " << c.width << "x" << c.height << " grid "
-                                     << c.grid << (square ? " square" : "");
-            }
+            std::vector<std::vector<int>> got(slots, std::vector<int>(cells, -7));
+            std::vector<int*> out;
+            for (auto& g : got) out.push_back(g.data());
+            sampledResponses(wide, sums, cellsX, cellsY, c.grid, packedBank, area, slots, first.data(), out.data());
+            EXPECT_EQ(got, want) << levelName() << " " << c.width << "x" << c.height << " grid "
+                                 << c.grid << (square ? " square" : "");
         }
         if (c.large) bank.pop_back();
     }
@@ -201,7 +201,7 @@ TEST(SampledCorrelation, ResponsesIgnoreContrast) {
     EXPECT_EQ(respond(base), respond(doubled));
 }
 
-TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
+TEST_P(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
     std::vector<TestKernel> table;
     unsigned seed = 40;
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {5, 5}, {9, 7}, {17, 17}, {27, 27}, {31, 3}})
@@ -243,15 +243,14 @@ TEST(SampledCorrelation, AdaptiveQuotientsOnEveryPathMatchThePlainSums) {
                     static_cast<int>(f / divisorOf(table[static_cast<std::size_t>(i)]));
             }
         WidePlane const wide(px.data(), width, height, width, border);
-        for (SimdLevel level : supportedSimdLevels()) {
-            ScopedSimdLevel pinned(level);
-            std::vector<int> got(index.size(), -999);
-            adaptiveQuotients(wide, index.data(), pointers, got.data());
-            EXPECT_EQ(got, want) << simdLevelName(level) << " " << width << "x" << height;
-        }
+        std::vector<int> got(index.size(), -999);
+        adaptiveQuotients(wide, index.data(), pointers, got.data());
+        EXPECT_EQ(got, want) << levelName() << " " << width << "x" << height;
         if (large) table.pop_back();
     }
 }
+
+QV_ON_EVERY_SIMD_LEVEL(SampledCorrelation);
 
 TEST(SampledCorrelation, APaddedPlaneReadsAsItsBytes) {
     std::vector<unsigned char> const px = randomPlane(6, 5, 3);
