@@ -210,7 +210,7 @@ void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height
 }
 
 // The path without vector instructions: the folded convolution for integer pixels whose sums it can
-// hold, else the plain one.
+// hold (bytes in floats where those hold every sum exactly), else the plain one.
 template <typename T>
 void convolvePortable(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst,
                       std::ptrdiff_t dstStride, IntegerKernel const& k) {
