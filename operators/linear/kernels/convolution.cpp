@@ -122,8 +122,6 @@ namespace {
 // Four floats, the width of one SSE or NEON register, as the compiler's generic vectors (wider ones
 // would be lowered through memory on those targets).
 typedef float Floats __attribute__((vector_size(16)));
-typedef std::int32_t Ints __attribute__((vector_size(16)));
-typedef unsigned char Bytes __attribute__((vector_size(4)));
 constexpr int kLanes = 4;
 // Eight vectors of columns at a time: their sums stay in registers while every term is added, enough
 // independent sums to hide the latency of the additions.
@@ -233,16 +231,16 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
 #pragma GCC unroll 8
                     for (int i = 0; i < vectors; ++i) sum[i] -= loadFloats(t + i * lanes);
                 }
-                unsigned char bytes[block];
+                // The quotients in a plain loop, which the compiler vectorises with packs to bytes.
+                alignas(16) float sums[block];
 #pragma GCC unroll 8
-                for (int i = 0; i < vectors; ++i) {
-                    Floats const x = sum[i] * unscale + offsetSum;
-                    Floats const half = x < 0 ? Floats{} - 0.5f : Floats{} + 0.5f;
-                    auto const q = __builtin_convertvector((x + half) * inverse, Ints);
-                    auto const low = __builtin_convertvector(q, Bytes);
-                    std::memcpy(bytes + lanes * i, &low, sizeof low);
+                for (int i = 0; i < vectors; ++i) storeFloats(sums + i * lanes, sum[i]);
+                int const count = std::min(block, n - o);
+                for (int i = 0; i < count; ++i) {
+                    float const x = sums[i] * unscale + offsetSum;
+                    float const half = x < 0 ? -0.5f : 0.5f;
+                    out[o + i] = static_cast<unsigned char>(static_cast<int>((x + half) * inverse));
                 }
-                std::memcpy(out + o, bytes, static_cast<std::size_t>(std::min(block, n - o)));
             }
         }
 }
