@@ -163,7 +163,7 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
     std::vector<float> inputs(inputCount * span), responses(static_cast<std::size_t>(f.responses) * span);
     // Each response's non-zero weights with the inputs they weigh, and where each tap's response starts.
     struct Term {
-        float weight;
+        Floats weight;  // in every lane
         std::size_t input;
     };
     std::vector<Term> terms;
@@ -172,7 +172,7 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
         firstTerm.push_back(terms.size());
         for (std::size_t m = 0; m < inputCount; ++m)
             if (int const w = f.weight(c, static_cast<int>(m)); w != 0)
-                terms.push_back({static_cast<float>(w), m * span});
+                terms.push_back({Floats{} + static_cast<float>(w), m * span});
     }
     firstTerm.push_back(terms.size());
     std::vector<std::size_t> plus, minus;
@@ -210,7 +210,7 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
                     Floats sum[vectors] = {};
                     for (Term const* e = begin; e != end; ++e) {
                         float const* v = inputs.data() + e->input + x;
-                        Floats const w = Floats{} + e->weight;
+                        Floats const w = e->weight;
 #pragma GCC unroll 8
                         for (int i = 0; i < vectors; ++i) sum[i] += w * loadAlignedFloats(v + i * lanes);
                     }
