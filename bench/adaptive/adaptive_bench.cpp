@@ -47,7 +47,8 @@ Scene makeScene(std::string label, Bytes input) {
 Scene const& scene(int which) {
     qvbench::PrintInput const& print = qvbench::samplePrintOrRidges();
     static Scene const scenes[] = {makeScene("ridges 512x512", qvbench::concentricRidges(512)),
-                                   makeScene(print.label, print.image)};
+                                   makeScene(print.label, print.image),
+                                   makeScene("ridges 2048x2048", qvbench::concentricRidges(2048))};
     return scenes[which];
 }
 
@@ -171,9 +172,12 @@ void GaborPeer(benchmark::State& state) {
 }
 #endif
 
-BENCHMARK(Gabor)->Apply(sceneArguments);
+// "Gabor" also on the large ridge image.
+void gaborArguments(benchmark::internal::Benchmark* b) { sceneArguments(b->Arg(2)); }
+
+BENCHMARK(Gabor)->Apply(gaborArguments);
 #ifdef QV_BENCH_OPENCV
-BENCHMARK(GaborPeer)->Apply(sceneArguments);
+BENCHMARK(GaborPeer)->Apply(gaborArguments);
 #endif
 
 }  // namespace
@@ -185,15 +189,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
     std::printf("\n%s\n", simdDescription().c_str());
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < 3; ++s) {
         std::string arg = "/";
         arg += std::to_string(s);
         auto time = [&](char const* name) { return times.median(name + arg); };
         std::printf("%s:\n", scene(s).label.c_str());
-        std::printf("  Adaptive Gaussian II    first run %8.2f ms, cached %7.2f ms\n", time("AdaptiveGaussianIIFirst"),
-                    time("AdaptiveGaussianIICached"));
-        std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n",
-                    time("AdaptiveGaussianFastFirst"), time("AdaptiveGaussianFastCached"));
+        if (time("AdaptiveGaussianIICached") > 0 || time("AdaptiveGaussianFastCached") > 0) {
+            std::printf("  Adaptive Gaussian II    first run %8.2f ms, cached %7.2f ms\n",
+                        time("AdaptiveGaussianIIFirst"), time("AdaptiveGaussianIICached"));
+            std::printf("  Adaptive Gaussian Fast  first run %8.2f ms, cached %7.2f ms\n",
+                        time("AdaptiveGaussianFastFirst"), time("AdaptiveGaussianFastCached"));
+        }
         double const ours = time("Gabor"), peer = time("GaborPeer");
         if (peer > 0)
             std::printf("  Gabor / peer filter2D   %7.3f ms / %7.3f ms = %5.2f (median, one thread; target <= 1.0)\n",

@@ -52,12 +52,16 @@ Peer const kPeers[] = {{PeerFilter::Kernel13, "filter2D, same kernel"},
                        {PeerFilter::Gaussian3, "GaussianBlur 3x3"}};
 constexpr int kPeerCount = 5;
 
-// What is compared, and the ratio ours / peer that must not be exceeded.
+// What is compared, and the ratio ours / peer that must not be exceeded (on the portable path the
+// second one, where it is given).
 struct Comparison {
     int filter, peer;
-    double target;
+    double target, portableTarget = 0;
+    double targetOnThisPath() const {
+        return simdLevel() == SimdLevel::Portable && portableTarget > 0 ? portableTarget : target;
+    }
 };
-Comparison const kComparisons[] = {{0, 0, 1.0}, {0, 1, 3.0}, {1, 2, 1.0}, {2, 2, 1.0}, {3, 3, 1.0}, {4, 4, 1.0}};
+Comparison const kComparisons[] = {{0, 0, 1.0}, {0, 1, 1.3, 3.0}, {1, 2, 1.0}, {2, 2, 1.0}, {3, 3, 1.0}, {4, 4, 1.0}};
 
 int const kSizes[] = {512, 2048};
 
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
             double const ratio = ours / peer;
             std::printf("  %-18s %-22s %4dx%-4d %8.3f ms / %8.3f ms = %5.2f (target <= %.1f%s)\n",
                         linbench::kFilters[c.filter], linbench::kPeers[c.peer].name, size, size, ours,
-                        peer, ratio, c.target, ratio <= c.target ? "" : ", MISSED");
+                        peer, ratio, c.targetOnThisPath(), ratio <= c.targetOnThisPath() ? "" : ", MISSED");
         }
     return 0;
 }

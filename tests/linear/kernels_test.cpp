@@ -308,6 +308,14 @@ std::vector<IntegerKernel> convolutionKernels() {
         {{1 << 22, 0, 1 << 22}, 3, 1, 1 << 23, 0},
         // Sums of millions, whose quotients are no longer taken in single precision.
         symmetricKernel(25, 25, 1, true, 126, 127, 11),
+        // Sums of bytes just below 2^22 in magnitude, the last that the plain path takes in floats, and
+        // just beyond, over divisors whose reciprocals are inexact.
+        {{8224, 0, 8224}, 3, 1, 7, 0},
+        {{-8224, 0, -8224}, 3, 1, 3, 0},
+        {{8225, 0, 8225}, 3, 1, 7, 0},
+        {{8223, 0, -8223}, 3, 1, 11, 1},
+        {{8224, 0, 8224}, 1, 3, 7, 0},    // two rows summed first, up to 510
+        {{16450, 0, 16450}, 1, 3, 7, 0},  // sums beyond 2^24, which floats no longer hold
     };
     // One tap over divisors whose reciprocals are inexact: whole quotients of either sign, where a product
     // with the reciprocal lands beside them.

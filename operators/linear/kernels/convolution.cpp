@@ -106,6 +106,146 @@ FoldedKernel foldKernel(IntegerKernel const& k) {
     return f;
 }
 
+std::int64_t foldedByteBound(FoldedKernel const& f) {
+    std::int64_t bound = 0;
+    for (FoldedKernel::Tap const& t : f.taps)
+        for (std::size_t m = 0; m < f.inputs.size(); ++m) {
+            FoldedKernel::Input const& in = f.inputs[m];
+            std::int64_t const largest = in.b >= 0 && in.sign > 0 ? 510 : 255;
+            bound += std::abs(std::int64_t{f.weight(t.response, static_cast<int>(m))}) * largest;
+        }
+    return bound;
+}
+
+namespace {
+
+// Four floats, the width of one SSE or NEON register, as the compiler's generic vectors (wider ones
+// would be lowered through memory on those targets).
+typedef float Floats __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// Eight vectors of columns at a time: their sums stay in registers while every term is added, enough
+// independent sums to hide the latency of the additions.
+constexpr int kVectors = 8;
+constexpr int kBlock = kVectors * kLanes;
+
+inline Floats loadFloats(float const* p) {
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// p is a multiple of 16 bytes: SSE folds such loads into the arithmetic.
+inline Floats loadAlignedFloats(float const* p) {
+    Floats v;
+    std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
+    return v;
+}
+inline void storeFloats(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
+
+int roundUp(int v, int step) { return (v + step - 1) / step * step; }
+
+}  // namespace
+
+// The folded convolution in floats. Stage 1 writes every input row of a stripe once; stages 2 (each
+// response over its inputs) and 3 (each output over its taps) keep a block of columns in registers
+// while they add every term. trunc(s / d + offset) is the truncating quotient of n = s + offset * d
+// by d; n / d is a whole number or at least 1/d away from one, so (n + 0.5 sign(n)) / d is at least
+// 0.5/d away from a whole number and truncates to the same quotient, and its product with the rounded
+// reciprocal (relative error 2^-23) is off by far less than that while |n| + 0.5 < 2^22. Then the
+// low eight bits.
+void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                         std::ptrdiff_t dstStride, IntegerKernel const& k, FoldedKernel const& f) {
+    constexpr int block = kBlock, lanes = kLanes, vectors = kVectors;
+    int const outWidth = width - 2 * f.rx, rows = height - 2 * f.ry;
+    if (outWidth <= 0 || rows <= 0) return;
+    int const stripe = roundUp(foldedStripe(f, sizeof(float)), block);
+    std::size_t const span = static_cast<std::size_t>(roundUp(stripe + 2 * f.rx, block));
+    std::size_t const inputCount = f.inputs.size();
+    std::vector<float> inputs(inputCount * span), responses(static_cast<std::size_t>(f.responses) * span);
+    // Each response's non-zero weights with the inputs they weigh, and where each tap's response starts.
+    struct Term {
+        Floats weight;  // in every lane
+        std::size_t input;
+    };
+    std::vector<Term> terms;
+    std::vector<std::size_t> firstTerm;
+    for (int c = 0; c < f.responses; ++c) {
+        firstTerm.push_back(terms.size());
+        for (std::size_t m = 0; m < inputCount; ++m)
+            if (int const w = f.weight(c, static_cast<int>(m)); w != 0)
+                terms.push_back({Floats{} + static_cast<float>(w), m * span});
+    }
+    firstTerm.push_back(terms.size());
+    std::vector<std::size_t> plus, minus;
+    for (FoldedKernel::Tap const& t : f.taps)
+        (t.sign > 0 ? plus : minus).push_back(static_cast<std::size_t>(t.response) * span + t.dx);
+    float const unscale = 1.0f / static_cast<float>(f.scale);  // 1 or 1/2, exact
+    float const offsetSum = static_cast<float>(k.offset) * static_cast<float>(k.divisor);
+    float const inverse = 1.0f / static_cast<float>(k.divisor);
+    for (int r = 0; r < rows; ++r)
+        for (int x0 = 0; x0 < outWidth; x0 += stripe) {
+            int const n = std::min(stripe, outWidth - x0), columns = n + 2 * f.rx;
+            // Responses up to the last block of outputs with the kernel's reach; inputs beyond are 0.
+            int const needed = roundUp(roundUp(n, block) + 2 * f.rx, block);
+            unsigned char const* top = src + r * srcStride + x0;
+            for (std::size_t m = 0; m < inputCount; ++m) {
+                FoldedKernel::Input const& in = f.inputs[m];
+                float* v = inputs.data() + m * span;
+                unsigned char const* a = top + in.a * srcStride;
+                if (in.b < 0) {
+                    for (int c = 0; c < columns; ++c) v[c] = static_cast<float>(a[c]);
+                } else {
+                    unsigned char const* b = top + in.b * srcStride;
+                    if (in.sign > 0)
+                        for (int c = 0; c < columns; ++c) v[c] = static_cast<float>(a[c] + b[c]);
+                    else
+                        for (int c = 0; c < columns; ++c) v[c] = static_cast<float>(a[c] - b[c]);
+                }
+                std::fill(v + columns, v + needed, 0.0f);
+            }
+            for (int c = 0; c < f.responses; ++c) {
+                float* t = responses.data() + static_cast<std::size_t>(c) * span;
+                Term const* begin = terms.data() + firstTerm[static_cast<std::size_t>(c)];
+                Term const* end = terms.data() + firstTerm[static_cast<std::size_t>(c) + 1];
+                for (int x = 0; x < needed; x += block) {
+                    Floats sum[vectors] = {};
+                    for (Term const* e = begin; e != end; ++e) {
+                        float const* v = inputs.data() + e->input + x;
+                        Floats const w = e->weight;
+#pragma GCC unroll 8
+                        for (int i = 0; i < vectors; ++i) sum[i] += w * loadAlignedFloats(v + i * lanes);
+                    }
+#pragma GCC unroll 8
+                    for (int i = 0; i < vectors; ++i) storeFloats(t + x + i * lanes, sum[i]);
+                }
+            }
+            unsigned char* out = dst + r * dstStride + x0;
+            for (int o = 0; o < n; o += block) {
+                Floats sum[vectors] = {};
+                for (std::size_t at : plus) {
+                    float const* t = responses.data() + at + o;
+#pragma GCC unroll 8
+                    for (int i = 0; i < vectors; ++i) sum[i] += loadFloats(t + i * lanes);
+                }
+                for (std::size_t at : minus) {
+                    float const* t = responses.data() + at + o;
+#pragma GCC unroll 8
+                    for (int i = 0; i < vectors; ++i) sum[i] -= loadFloats(t + i * lanes);
+                }
+                // The quotients in a plain loop, which the compiler vectorises with packs to bytes.
+                alignas(16) float sums[block];
+#pragma GCC unroll 8
+                for (int i = 0; i < vectors; ++i) storeFloats(sums + i * lanes, sum[i]);
+                int const count = std::min(block, n - o);
+                for (int i = 0; i < count; ++i) {
+                    float const x = sums[i] * unscale + offsetSum;
+                    float const half = x < 0 ? -0.5f : 0.5f;
+                    out[o + i] = static_cast<unsigned char>(static_cast<int>((x + half) * inverse));
+                }
+            }
+        }
+}
+
+
 #ifdef QV_HAVE_VECTOR_CONVOLUTION
 
 // GCC 12 reports the deliberately undefined registers inside its own intrinsic headers.
@@ -312,8 +452,6 @@ public:
 
 private:
     static constexpr int kBlock = 64;  // columns of one step of stage 2
-
-    static int roundUp(int v, int step) { return (v + step - 1) / step * step; }
 
     // Two 16-bit values in one lane, lo in the low half, as the multiply-add pairs them.
     static std::int32_t packPair(int lo, int hi) {

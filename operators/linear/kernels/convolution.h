@@ -170,6 +170,25 @@ void convolveFolded(T const* src, std::ptrdiff_t srcStride, int width, int heigh
         }
 }
 
+// The largest magnitude a partial sum of the folded convolution of bytes can reach: every tap's
+// response weighs inputs of at most 255 (a row, a difference) or 510 (a sum of two rows).
+std::int64_t foldedByteBound(FoldedKernel const& f);
+
+// Whether single precision runs the folded convolution of bytes exactly: every partial sum is a whole
+// number below 2^24, and n = sum + offset * divisor stays below 2^22 for the quotient test in float.
+inline bool foldedBytesFitFloat(IntegerKernel const& k, FoldedKernel const& f) {
+    std::int64_t const bound = foldedByteBound(f);
+    std::int64_t const n = bound / f.scale + std::abs(std::int64_t{k.offset}) * std::abs(std::int64_t{k.divisor});
+    return k.divisor > 0 && bound < (std::int64_t{1} << 24) && n + 1 < (std::int64_t{1} << 22);
+}
+
+// The folded convolution of bytes in single precision, for kernels that foldedBytesFitFloat: every
+// product and partial sum is a whole number that float holds exactly, so the sums are those of the
+// integer path. In generic vectors of four floats, which every target's vector unit runs: the path
+// without vector instructions of its own. Results are those of convolveRows.
+void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                         std::ptrdiff_t dstStride, IntegerKernel const& k, FoldedKernel const& f);
+
 // Vector paths for bytes, chosen by simdLevel(): 8-bit dot products on AVX-512 processors that have
 // them, the folded convolution with 16-bit multiplies on AVX2. False (nothing written) when the level
 // or the kernel does not allow one. Results are those of convolveRows.
@@ -191,13 +210,17 @@ void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height
 }
 
 // The path without vector instructions: the folded convolution for integer pixels whose sums it can
-// hold, else the plain one.
+// hold (bytes in floats where those hold every sum exactly), else the plain one.
 template <typename T>
 void convolvePortable(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst,
                       std::ptrdiff_t dstStride, IntegerKernel const& k) {
     if constexpr (std::is_integral_v<T>) {
         FoldedKernel const f = foldKernel(k);
         if constexpr (sizeof(T) == 1) {
+            if (foldedBytesFitFloat(k, f)) {
+                convolveFoldedFloat(src, srcStride, width, height, dst, dstStride, k, f);
+                return;
+            }
             if (byteSumsFitInt32(k, f.scale)) {
                 convolveFolded<T, std::int32_t, std::uint32_t>(src, srcStride, width, height, dst, dstStride, k, f);
                 return;
