@@ -84,7 +84,13 @@ struct Pair {
 };
 
 constexpr int kSeeds = 6;
+// Fewer minutiae in the common area than this are weak evidence either way: the count
+// is normalised as if there were this many.
 constexpr int kMinOverlap = 12;
+// Flow agreement (mean cosine of the doubled angle difference) at or below which an
+// alignment counts nothing; genuine alignments reach 0.95, unrelated prints of the same
+// pattern type about 0.7.
+constexpr double kMinFlowAgreement = 0.5;
 // Pairing tolerance: about one ridge period, plus 5% of the distance from the seed for
 // skin distortion. Wider boxes let dense unrelated templates pair up by chance.
 constexpr float kTolBase = 10.0f;
@@ -165,12 +171,44 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     return sum / np;
 }
 
+// Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
+// (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
+// ridges; 1 when either flow is unknown. Every other cell of A in each direction is
+// plenty for a field this smooth.
+double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
+    if (A.flowCos.empty() || B.flowCos.empty()) return 1;
+    float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
+    float const cell = float(A.cell);
+    double sum = 0;
+    int count = 0;
+    for (int r = 0; r < A.rows; r += 2) {
+        float const py = (float(r) + 0.5f) * cell - ay;
+        for (int col = 0; col < A.cols; col += 2) {
+            std::size_t const i = std::size_t(r) * std::size_t(A.cols) + std::size_t(col);
+            if (!A.inside[i]) continue;
+            float const px = (float(col) + 0.5f) * cell - ax;
+            float const x = bx + c * px - s * py, y = by + s * px + c * py;
+            if (x < 0 || y < 0) continue;
+            int const bc = int(x) / B.cell, br = int(y) / B.cell;
+            if (bc >= B.cols || br >= B.rows) continue;
+            std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
+            if (!B.inside[j]) continue;
+            float const u = float(A.flowCos[i]), v = float(A.flowSin[i]);
+            sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
+            ++count;
+        }
+    }
+    return count ? sum / (double(count) * 127.0 * 127.0) : 1;
+}
+
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
 // partner of similar direction nearby, one to one. Tolerance grows with the distance
 // from the seed, where skin distortion accumulates. The pairs that B's density of
 // minutiae would give by chance are taken off, so dense templates of unrelated prints
 // gain nothing from their number. The count is normalised by the minutiae that fall
-// into the other print's area, so partial overlap is not punished.
+// into the other print's area, so partial overlap is not punished. Unrelated prints can
+// still place a few minutiae on each other; their ridge flows then disagree somewhere
+// in the common area, which scales the count down.
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {
@@ -230,9 +268,11 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             ++matched;
         }
         double const excess = std::max(0.0, matched - expected);
-        double const score = excess * excess /
-                             (double(std::max(overlapA, kMinOverlap)) * double(std::max(overlapB, kMinOverlap)));
-        best = std::max(best, std::min(1.0, score));
+        double const count = std::min(1.0, excess * excess / (double(std::max(overlapA, kMinOverlap)) *
+                                                              double(std::max(overlapB, kMinOverlap))));
+        if (count <= best) continue;  // the flow can only lower it
+        double const agreement = flowAgreement(A.area, B.area, a0.x, a0.y, b0.x, b0.y, rot);
+        best = std::max(best, count * std::clamp((agreement - kMinFlowAgreement) / (1 - kMinFlowAgreement), 0.0, 1.0));
     }
     return best;
 }

@@ -23,6 +23,9 @@ struct CoarseMask {
     int cell = 1;  // pixels per cell side
     std::vector<std::uint8_t> inside;
     int insideCells = 0;  // counted by buildDescriptors
+    // Ridge flow per cell: the doubled ridge angle (image axes) as a unit vector times
+    // 127. Empty when unknown.
+    std::vector<std::int8_t> flowCos, flowSin;
 
     bool contains(float x, float y) const;
 };
