@@ -101,28 +101,28 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     std::vector<std::uint32_t> usableB;
     for (std::size_t j = 0; j < nb; ++j)
         if (B.usable[j]) usableB.push_back(std::uint32_t(j));
-    std::vector<Pair> pairs;
+    // Each pair as one key that sorts the most similar first and, among equals, in the
+    // order the pairs were made: the similarity's bits (positive floats order as their
+    // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
+    std::vector<std::uint64_t> keys;
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
         for (std::uint32_t j : usableB) {
             if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
             float const s = cylinderSimilarity(A, i, B, j);
-            if (s > 0) pairs.push_back({int(i), int(j), s});
+            if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
-    if (pairs.empty()) return 0;
-    // Most similar first; among equals, in the order the pairs were made.
-    std::sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) {
-        if (p.sim != q.sim) return p.sim > q.sim;
-        return p.a != q.a ? p.a < q.a : p.b < q.b;
-    });
+    if (keys.empty()) return 0;
+    std::sort(keys.begin(), keys.end());
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
     std::vector<std::uint8_t> usedA(na, 0), usedB(nb, 0);
     std::vector<Pair> top;
-    for (Pair const& p : pairs) {
+    for (std::uint64_t key : keys) {
+        Pair const p{int(key >> 16 & 0xffff), int(key & 0xffff), std::bit_cast<float>(~std::uint32_t(key >> 32))};
         if (usedA[std::size_t(p.a)] || usedB[std::size_t(p.b)]) continue;
         usedA[std::size_t(p.a)] = usedB[std::size_t(p.b)] = 1;
         top.push_back(p);
@@ -142,6 +142,9 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
             float const db = signedGap(B.minutiae[b1].theta - B.minutiae[b2].theta);
             float const d2 = std::fabs(signedGap(da - db));
             float const d3 = std::fabs(signedGap(A.radial[a1 * na + a2] - B.radial[b1 * nb + b2]));
+            // Beyond these gaps one factor is below 1e-6: the product counts as 0, which
+            // spares the exponentials for most pairs of pairs.
+            if (d1 > 14.0f || d2 > kPi / 12 + 0.46f || d3 > kPi / 12 + 0.46f) continue;
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
@@ -178,19 +181,18 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
     if (A.flowCos.empty() || B.flowCos.empty()) return 1;
     float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
-    float const cell = float(A.cell);
+    float const cell = float(A.cell), perCellB = 1.0f / float(B.cell);
     double sum = 0;
     int count = 0;
-    for (int r = 0; r < A.rows; r += 2) {
+    for (int r = 0; r < A.rows; r += 3) {
         float const py = (float(r) + 0.5f) * cell - ay;
-        for (int col = 0; col < A.cols; col += 2) {
+        for (int col = 0; col < A.cols; col += 3) {
             std::size_t const i = std::size_t(r) * std::size_t(A.cols) + std::size_t(col);
             if (!A.inside[i]) continue;
             float const px = (float(col) + 0.5f) * cell - ax;
-            float const x = bx + c * px - s * py, y = by + s * px + c * py;
-            if (x < 0 || y < 0) continue;
-            int const bc = int(x) / B.cell, br = int(y) / B.cell;
-            if (bc >= B.cols || br >= B.rows) continue;
+            float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
+            if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
+            int const bc = int(x), br = int(y);
             std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
             if (!B.inside[j]) continue;
             float const u = float(A.flowCos[i]), v = float(A.flowSin[i]);
@@ -212,15 +214,20 @@ double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float a
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {
-        float d;
+        float d2;  // squared distance
         int i, j;
     };
     std::vector<Candidate> cand;
     std::vector<std::uint8_t> usedA(na), usedB(nb);
-    double best = 0;
+    struct Placement {
+        double count;
+        std::size_t seed;
+    };
+    std::vector<Placement> placements;
     double const areaB = double(B.area.insideCells) * double(B.area.cell) * double(B.area.cell);
     double const densityB = areaB > 0 ? double(nb) / areaB : 0;
-    for (Pair const& seed : seeds) {
+    for (std::size_t si = 0; si < seeds.size(); ++si) {
+        Pair const& seed = seeds[si];
         double expected = 0;
         Minutia const& a0 = A.minutiae[std::size_t(seed.a)];
         Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
@@ -231,7 +238,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             Minutia const& p = A.minutiae[i];
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
-            float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
+            float const tol = kTolBase + kTolGrow * std::sqrt((x - b0.x) * (x - b0.x) + (y - b0.y) * (y - b0.y));
             if (B.area.contains(x, y)) {
                 ++overlapA;
                 // Chance of an unrelated partner within the tolerance circle and the
@@ -242,9 +249,10 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             B.grid.around(x, y, tol, [&](std::uint32_t j) {
                 Minutia const& q = B.minutiae[j];
                 float const dx = q.x - x, dy = q.y - y;
-                if (dx * dx + dy * dy > tol * tol) return;
+                float const d2 = dx * dx + dy * dy;
+                if (d2 > tol * tol) return;
                 if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) return;
-                cand.push_back({std::hypot(dx, dy), int(i), int(j)});
+                cand.push_back({d2, int(i), int(j)});
             });
         }
         int overlapB = 0;
@@ -256,7 +264,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
         }
         // Nearest first; among equals, by A then B index.
         std::sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) {
-            if (p.d != q.d) return p.d < q.d;
+            if (p.d2 != q.d2) return p.d2 < q.d2;
             return p.i != q.i ? p.i < q.i : p.j < q.j;
         });
         std::fill(usedA.begin(), usedA.end(), 0);
@@ -270,9 +278,19 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
         double const excess = std::max(0.0, matched - expected);
         double const count = std::min(1.0, excess * excess / (double(std::max(overlapA, kMinOverlap)) *
                                                               double(std::max(overlapB, kMinOverlap))));
-        if (count <= best) continue;  // the flow can only lower it
-        double const agreement = flowAgreement(A.area, B.area, a0.x, a0.y, b0.x, b0.y, rot);
-        best = std::max(best, count * std::clamp((agreement - kMinFlowAgreement) / (1 - kMinFlowAgreement), 0.0, 1.0));
+        if (count > 0) placements.push_back({count, si});
+    }
+    // The flow can only lower a count: placements are weighed from the highest count
+    // down until no count left could beat the best weighted one.
+    std::stable_sort(placements.begin(), placements.end(),
+                     [](Placement const& p, Placement const& q) { return p.count > q.count; });
+    double best = 0;
+    for (Placement const& p : placements) {
+        if (p.count <= best) break;
+        Minutia const& a0 = A.minutiae[std::size_t(seeds[p.seed].a)];
+        Minutia const& b0 = B.minutiae[std::size_t(seeds[p.seed].b)];
+        double const agreement = flowAgreement(A.area, B.area, a0.x, a0.y, b0.x, b0.y, b0.theta - a0.theta);
+        best = std::max(best, p.count * std::clamp((agreement - kMinFlowAgreement) / (1 - kMinFlowAgreement), 0.0, 1.0));
     }
     return best;
 }

@@ -27,7 +27,12 @@ struct CoarseMask {
     // 127. Empty when unknown.
     std::vector<std::int8_t> flowCos, flowSin;
 
-    bool contains(float x, float y) const;
+    bool contains(float x, float y) const {
+        if (x < 0 || y < 0 || cell <= 0) return false;
+        int const c = int(x) / cell, r = int(y) / cell;
+        if (c >= cols || r >= rows) return false;
+        return inside[std::size_t(r) * std::size_t(cols) + std::size_t(c)] != 0;
+    }
 };
 
 // Points (minutiae) sorted into square cells over their extent, for lookups around a
