@@ -306,13 +306,21 @@ double compareTemplates(Template const& a, Template const& b) {
     double const relaxed = std::clamp(relaxedScore(first, second, seeds), 0.0, 1.0);
     double const paired = alignedPairing(first, second, seeds);
     // The two views fail differently: local structures survive distortion, the global
-    // count rejects prints whose agreeing pairs do not form one rigid placement.
-    // Monotone maps that keep 0 and 1 then place the scores of unrelated prints (the
-    // relaxed one near 0.03, the blend below about 0.2) well under the usual thresholds
-    // of 0.32 to 0.35.
+    // count rejects prints whose agreeing pairs do not form one rigid placement. The
+    // relaxed score of unrelated prints stays near 0.02; a monotone map keeping 0 and 1
+    // spreads it out. Once the flow has scaled the count, the local view is the more
+    // telling of the two.
     constexpr double k = 0.2;
-    double const blend = std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
-    return std::pow(blend, 0.78);
+    double const blend =
+        std::clamp(0.65 * (relaxed / (relaxed + k) * (1 + k)) + 0.35 * paired, 0.0, 1.0);
+    // Calibration: the blend that about one pair of unrelated prints in a thousand
+    // reaches (just above the highest of 1280 such pairs of the development prints,
+    // optical and synthetic) becomes 0.32, the default threshold; linear on either side,
+    // so 0 and 1 stay.
+    constexpr double kBlendAtThreshold = 0.14, kThreshold = 0.32;
+    return blend <= kBlendAtThreshold
+               ? blend * (kThreshold / kBlendAtThreshold)
+               : kThreshold + (blend - kBlendAtThreshold) * ((1 - kThreshold) / (1 - kBlendAtThreshold));
 }
 
 }  // namespace dermalyn
