@@ -1,6 +1,6 @@
-// Verification figures on the real sample prints (5 fingers x 8 impressions):
-// genuine pairs are all pairs of impressions of one finger, impostor pairs all pairs
-// of impressions of different fingers.
+// Verification figures on the development prints, optical and synthetic (5 fingers x 8
+// impressions each): genuine pairs are all pairs of impressions of one finger, impostor
+// pairs all pairs of impressions of different fingers.
 
 #include "dermalyn/fingerprint.h"
 #include "fingerprint/verification_metrics.h"
@@ -23,46 +23,57 @@ struct Print {
     std::unique_ptr<Fingerprint> features;
 };
 
-class RealPrints : public ::testing::Test {
+// The figures reached on a set, as bounds: error rates at most, and at the default
+// threshold of printmatch at most one impostor pair in a thousand and at least this
+// share of genuine pairs matching.
+struct PrintSet {
+    char const* folder;
+    double eer;
+    double fmr100;
+    double genuineMatchAt032;
+};
+
+class DevelopmentPrints : public ::testing::TestWithParam<PrintSet> {
 protected:
-    static void SetUpTestSuite() {
-        std::string const dir = QV_DATA_DIR "/fingerprints/";
-        if (!std::filesystem::is_directory(dir)) return;
+    std::vector<Print> load() const {
+        std::vector<Print> prints;
+        std::string const dir = std::string(QV_DATA_DIR "/") + GetParam().folder + "/";
         for (int finger = 101; finger <= 105; ++finger)
             for (int impression = 1; impression <= 8; ++impression) {
                 std::string const path = dir + std::to_string(finger) + "_" + std::to_string(impression) + ".bmp";
                 std::FILE* f = std::fopen(path.c_str(), "rb");
-                ASSERT_NE(f, nullptr) << path;
+                EXPECT_NE(f, nullptr) << path;
+                if (!f) return {};
                 unsigned char* pixels = nullptr;
                 int w = 0, h = 0;
                 int const rc = readBitmap(f, &pixels, &w, &h);
                 std::fclose(f);
-                ASSERT_EQ(rc, BitmapOk) << path;
-                prints_.push_back({finger, impression, std::make_unique<Fingerprint>(pixels, w, h, image_window{0, 0, 0, 0})});
+                EXPECT_EQ(rc, BitmapOk) << path;
+                if (rc != BitmapOk) return {};
+                prints.push_back({finger, impression, std::make_unique<Fingerprint>(pixels, w, h, image_window{0, 0, 0, 0})});
                 delete[] pixels;
             }
+        return prints;
     }
-    static void TearDownTestSuite() { prints_.clear(); }
-
-    void SetUp() override {
-        if (prints_.empty()) GTEST_SKIP() << "sample prints not present";
-    }
-
-    static inline std::vector<Print> prints_;
 };
 
-TEST_F(RealPrints, MeetTheVerificationTargets) {
+TEST_P(DevelopmentPrints, MeetTheVerificationTargets) {
+    PrintSet const& set = GetParam();
+    if (!std::filesystem::is_directory(std::string(QV_DATA_DIR "/") + set.folder)) GTEST_SKIP() << set.folder << " not present";
+    std::vector<Print> const prints = load();
+    ASSERT_EQ(prints.size(), 40u);
+
     std::vector<double> genuine, impostor, firstImpostor;
-    for (std::size_t i = 0; i < prints_.size(); ++i) {
-        ASSERT_GT(prints_[i].features->numMinutiae(), 0);
-        for (std::size_t j = i + 1; j < prints_.size(); ++j) {
-            double const s = prints_[i].features->similarity(*prints_[j].features);
-            ASSERT_EQ(s, prints_[j].features->similarity(*prints_[i].features));
-            if (prints_[i].finger == prints_[j].finger)
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        ASSERT_GT(prints[i].features->numMinutiae(), 0) << prints[i].finger << "_" << prints[i].impression;
+        for (std::size_t j = i + 1; j < prints.size(); ++j) {
+            double const s = prints[i].features->similarity(*prints[j].features);
+            ASSERT_EQ(s, prints[j].features->similarity(*prints[i].features));
+            if (prints[i].finger == prints[j].finger)
                 genuine.push_back(s);
             else {
                 impostor.push_back(s);
-                if (prints_[i].impression == 1 && prints_[j].impression == 1) firstImpostor.push_back(s);
+                if (prints[i].impression == 1 && prints[j].impression == 1) firstImpostor.push_back(s);
             }
         }
     }
@@ -73,21 +84,30 @@ TEST_F(RealPrints, MeetTheVerificationTargets) {
     fptest::ErrorRates const r = fptest::errorRates(genuine, impostor);
     auto [gmin, gmax] = std::minmax_element(genuine.begin(), genuine.end());
     auto [imin, imax] = std::minmax_element(impostor.begin(), impostor.end());
-    std::printf("genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", *gmin, *gmax, *imin, *imax);
+    std::printf("%s: genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", set.folder, *gmin, *gmax, *imin, *imax);
     std::printf("EER %.2f%%, FMR100 %.2f%%\n", 100 * r.eer, 100 * r.fmr100);
-    for (double t : {0.32, 0.35})
+    for (double t : {0.2, 0.32, 0.5})
         std::printf("threshold %.2f: FMR %.2f%% (first impressions %.0f%%), FNMR %.2f%%\n", t,
                     100 * fptest::falseMatchRate(impostor, t), 100 * fptest::falseMatchRate(firstImpostor, t),
                     100 * fptest::falseNonMatchRate(genuine, t));
 
-    // Guards the figures reached (EER 2.8%, FMR100 5.0%) with the bound of 5% for both.
-    EXPECT_LE(r.eer, 0.05 + 1e-9);
-    EXPECT_LE(r.fmr100, 0.05 + 1e-9);
-    EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.01);
-    EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.01);
-    // The default threshold of a new template is a working one.
-    EXPECT_LE(fptest::falseMatchRate(impostor, Fingerprint().matchingThreshold()), 0.01);
+    EXPECT_LE(r.eer, set.eer + 1e-9);
+    EXPECT_LE(r.fmr100, set.fmr100 + 1e-9);
+    EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.001);
+    EXPECT_GE(1 - fptest::falseNonMatchRate(genuine, 0.32), set.genuineMatchAt032);
+    // Higher thresholds are stricter, the default of a new template among them.
+    EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.001);
+    EXPECT_LE(fptest::falseMatchRate(impostor, Fingerprint().matchingThreshold()), 0.001);
 }
+
+// Bounds at the figures reached (optical EER 2.8%, FMR100 3.6%, 94% of genuine pairs at
+// 0.32; synthetic 4.3%, 5.7%, 94%).
+INSTANTIATE_TEST_SUITE_P(Sets, DevelopmentPrints,
+                         ::testing::Values(PrintSet{"fingerprints", 0.03, 0.04, 0.92},
+                                           PrintSet{"fingerprints-synthetic", 0.045, 0.06, 0.92}),
+                         [](auto const& info) {
+                             return std::string(info.param.folder) == "fingerprints" ? "Optical" : "Synthetic";
+                         });
 
 TEST(VerificationMetrics, EqualErrorAndFmr100OnAKnownSet) {
     // Impostors 0.0 .. 0.99 (100); genuine 0.5 .. 1.49 (100).
