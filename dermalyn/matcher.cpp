@@ -22,8 +22,7 @@ float signedGap(float a) {
 }
 
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
-// are zero where invalid, so the cross product needs no mask; each side's energy over
-// the common cells is its per-cell energy summed where the other side is valid.
+// are zero where invalid, so the cross product needs no mask.
 float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
@@ -33,14 +32,14 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
-    std::int32_t const* ma = a.validMask.data() + i * std::size_t(ns);
-    std::int32_t const* mb = b.validMask.data() + j * std::size_t(ns);
+    // Each side's energy over the common cells: its whole energy less that of its cells
+    // the other side lacks, which are few for minutiae inside both prints.
     std::int32_t const* ea = a.cellEnergy.data() + i * std::size_t(ns);
     std::int32_t const* eb = b.cellEnergy.data() + j * std::size_t(ns);
-    std::int32_t energyA = 0, energyB = 0;
-    for (int k = 0; k < ns; ++k) {
-        energyA += ea[k] & mb[k];
-        energyB += eb[k] & ma[k];
+    std::int32_t energyA = a.energy[i], energyB = b.energy[j];
+    for (int k = 0; k < kBitWords; ++k) {
+        for (std::uint64_t only = ba[k] & ~bb[k]; only; only &= only - 1) energyA -= ea[64 * k + std::countr_zero(only)];
+        for (std::uint64_t only = bb[k] & ~ba[k]; only; only &= only - 1) energyB -= eb[64 * k + std::countr_zero(only)];
     }
     // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
     int const nc = ns * kDirections;
