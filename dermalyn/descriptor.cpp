@@ -13,8 +13,8 @@ void buildDescriptors(Template& t) {
     int const ns = L.spatialCells();
     std::size_t const n = t.minutiae.size();
     t.cells.assign(n * std::size_t(L.cells()), 0);
+    t.validMask.assign(n * std::size_t(ns), 0);
     t.cellEnergy.assign(n * std::size_t(ns), 0);
-    t.energy.assign(n, 0);
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
     t.area.insideCells = int(std::count(t.area.inside.begin(), t.area.inside.end(), std::uint8_t(1)));
@@ -50,6 +50,7 @@ void buildDescriptors(Template& t) {
             float const py = a.y + L.u[std::size_t(k)] * s + L.v[std::size_t(k)] * c;
             if (!t.area.contains(px, py)) continue;
             ++valid;
+            t.validMask[m * std::size_t(ns) + std::size_t(k)] = -1;
             std::fill(acc.begin(), acc.end(), 0.0f);
             for (Near const& q : nearby) {
                 float const d2 = (q.x - px) * (q.x - px) + (q.y - py) * (q.y - py);
@@ -65,7 +66,6 @@ void buildDescriptors(Template& t) {
                 energy += std::int32_t(cell[di]) * cell[di];
             }
             t.cellEnergy[m * std::size_t(ns) + std::size_t(k)] = energy;
-            t.energy[m] += energy;
             t.validBits[m * kBitWords + std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
         }
         int const contributors = int(std::count_if(nearby.begin(), nearby.end(), [&](Near const& q) {

@@ -1,4 +1,5 @@
 #include "dermalyn/angles.h"
+#include "dermalyn/cell_products.h"
 #include "dermalyn/cylinder.h"
 #include "dermalyn/template.h"
 
@@ -22,8 +23,9 @@ float signedGap(float a) {
 }
 
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
-// are zero where invalid, so the cross product needs no mask.
-float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j) {
+// are zero where invalid, so the cross product needs no mask; each side's energy over
+// the common cells is its per-cell energy summed where the other side is valid.
+float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn products) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
     std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
@@ -32,23 +34,10 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
-    // Each side's energy over the common cells: its whole energy less that of its cells
-    // the other side lacks, which are few for minutiae inside both prints.
-    std::int32_t const* ea = a.cellEnergy.data() + i * std::size_t(ns);
-    std::int32_t const* eb = b.cellEnergy.data() + j * std::size_t(ns);
-    std::int32_t energyA = a.energy[i], energyB = b.energy[j];
-    for (int k = 0; k < kBitWords; ++k) {
-        for (std::uint64_t only = ba[k] & ~bb[k]; only; only &= only - 1) energyA -= ea[64 * k + std::countr_zero(only)];
-        for (std::uint64_t only = bb[k] & ~ba[k]; only; only &= only - 1) energyB -= eb[64 * k + std::countr_zero(only)];
-    }
-    // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
-    int const nc = ns * kDirections;
-    std::int16_t const* ca = a.cells.data() + i * std::size_t(nc);
-    std::int16_t const* cb = b.cells.data() + j * std::size_t(nc);
-    std::int32_t cross = 0;
-    for (int c = 0; c < nc; ++c) cross += std::int32_t(ca[c]) * std::int32_t(cb[c]);
-
-    float const saa = float(energyA), sbb = float(energyB), sab = float(cross);
+    std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
+    CylinderSums const sums = products({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
+                                       {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
+    float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
     return std::max(0.0f, 1.0f - std::sqrt(std::max(0.0f, saa + sbb - 2 * sab)) / denom);
@@ -104,12 +93,13 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     // order the pairs were made: the similarity's bits (positive floats order as their
     // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
     std::vector<std::uint64_t> keys;
+    CylinderSumsFn const products = cylinderSums();
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
         for (std::uint32_t j : usableB) {
             if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
-            float const s = cylinderSimilarity(A, i, B, j);
+            float const s = cylinderSimilarity(A, i, B, j, products);
             if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
@@ -175,7 +165,7 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
 // (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
-// ridges; 1 when either flow is unknown. Every other cell of A in each direction is
+// ridges; 1 when either flow is unknown. Every third cell of A in each direction is
 // plenty for a field this smooth.
 double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
     if (A.flowCos.empty() || B.flowCos.empty()) return 1;
