@@ -1,5 +1,5 @@
 #include "dermalyn/angles.h"
-#include "dermalyn/cell_products.h"
+#include "dermalyn/cylinder_sums.h"
 #include "dermalyn/cylinder.h"
 #include "dermalyn/template.h"
 

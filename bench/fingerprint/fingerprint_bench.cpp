@@ -3,7 +3,7 @@
 // noise and a synthetic print of 2000 x 2000 and 4000 x 4000 pixels. Then the scores
 // of two different noise images against each other, by size.
 
-#include "dermalyn/cell_products.h"
+#include "dermalyn/cylinder_sums.h"
 #include "dermalyn/fingerprint.h"
 #include "imagemodel/cpu_dispatch.h"
 #include "printmatch/bmp_reader.h"

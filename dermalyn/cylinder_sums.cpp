@@ -1,4 +1,4 @@
-#include "dermalyn/cell_products.h"
+#include "dermalyn/cylinder_sums.h"
 
 #include "dermalyn/cylinder.h"
 
