@@ -25,7 +25,7 @@ float signedGap(float a) {
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
 // are zero where invalid, so the cross product needs no mask; each side's energy over
 // the common cells is its per-cell energy summed where the other side is valid.
-float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn products) {
+float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn sumsOf) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
     std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
@@ -35,8 +35,8 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
     std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
-    CylinderSums const sums = products({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
-                                       {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
+    CylinderSums const sums = sumsOf({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
+                                     {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
     float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
@@ -93,13 +93,13 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     // order the pairs were made: the similarity's bits (positive floats order as their
     // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
     std::vector<std::uint64_t> keys;
-    CylinderSumsFn const products = cylinderSums();
+    CylinderSumsFn const sumsOf = cylinderSums();
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
         for (std::uint32_t j : usableB) {
             if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
-            float const s = cylinderSimilarity(A, i, B, j, products);
+            float const s = cylinderSimilarity(A, i, B, j, sumsOf);
             if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
