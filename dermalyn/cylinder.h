@@ -13,8 +13,10 @@ constexpr int kDirections = 6;
 constexpr float kCellSize = 2 * kRadius / kSpatial;
 constexpr float kSigmaS = 28.0f / 3.0f;
 constexpr float kSigmaD = 2.0f * float(M_PI) / 9.0f;
-constexpr float kMinValidCells = 0.75f;   // of the cells within the radius
-constexpr float kMinCommonCells = 0.6f;
+// Half the cells: minutiae of small or partial prints lie near the border, and a
+// partial descriptor of theirs still tells more than none.
+constexpr float kMinValidCells = 0.5f;    // of the cells within the radius
+constexpr float kMinCommonCells = 0.5f;
 constexpr float kMaxDirectionGap = float(M_PI) / 2;
 
 // Offsets (along, across the minutia direction) of the spatial cells whose centre lies

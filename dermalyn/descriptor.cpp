@@ -7,13 +7,6 @@
 
 namespace dermalyn {
 
-bool CoarseMask::contains(float x, float y) const {
-    if (x < 0 || y < 0 || cell <= 0) return false;
-    int const c = int(x) / cell, r = int(y) / cell;
-    if (c >= cols || r >= rows) return false;
-    return inside[std::size_t(r) * std::size_t(cols) + std::size_t(c)] != 0;
-}
-
 void buildDescriptors(Template& t) {
     using namespace cylinder;
     Layout const& L = layout();

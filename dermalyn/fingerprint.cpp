@@ -68,7 +68,7 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
     if (!segmentForeground(image, field)) return false;
     confineForeground(field, kMaxAnalysedSide);
     estimateRidgePeriod(smooth, field);
-    if (!dropAperiodicBlocks(field)) return false;
+    if (!holdsRidges(field)) return false;
     smooth = FloatPlane();
     RidgePart part = enhanceRidges(image, field);
 
@@ -111,6 +111,12 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
                 }
             area.inside[field.index(c, r)] = all ? 1 : 0;
         }
+    area.flowCos.resize(field.cos2.size());
+    area.flowSin.resize(field.sin2.size());
+    for (std::size_t i = 0; i < field.cos2.size(); ++i) {
+        area.flowCos[i] = std::int8_t(std::lround(127.0f * field.cos2[i]));
+        area.flowSin[i] = std::int8_t(std::lround(127.0f * field.sin2[i]));
+    }
     buildDescriptors(template_);
     return !template_.empty();
 }

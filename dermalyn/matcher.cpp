@@ -1,4 +1,5 @@
 #include "dermalyn/angles.h"
+#include "dermalyn/cylinder_sums.h"
 #include "dermalyn/cylinder.h"
 #include "dermalyn/template.h"
 
@@ -24,7 +25,7 @@ float signedGap(float a) {
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
 // are zero where invalid, so the cross product needs no mask; each side's energy over
 // the common cells is its per-cell energy summed where the other side is valid.
-float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j) {
+float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn sumsOf) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
     std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
@@ -33,23 +34,10 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
     if (common < int(kMinCommonCells * float(ns))) return 0;
 
-    std::int32_t const* ma = a.validMask.data() + i * std::size_t(ns);
-    std::int32_t const* mb = b.validMask.data() + j * std::size_t(ns);
-    std::int32_t const* ea = a.cellEnergy.data() + i * std::size_t(ns);
-    std::int32_t const* eb = b.cellEnergy.data() + j * std::size_t(ns);
-    std::int32_t energyA = 0, energyB = 0;
-    for (int k = 0; k < ns; ++k) {
-        energyA += ea[k] & mb[k];
-        energyB += eb[k] & ma[k];
-    }
-    // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
-    int const nc = ns * kDirections;
-    std::int16_t const* ca = a.cells.data() + i * std::size_t(nc);
-    std::int16_t const* cb = b.cells.data() + j * std::size_t(nc);
-    std::int32_t cross = 0;
-    for (int c = 0; c < nc; ++c) cross += std::int32_t(ca[c]) * std::int32_t(cb[c]);
-
-    float const saa = float(energyA), sbb = float(energyB), sab = float(cross);
+    std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
+    CylinderSums const sums = sumsOf({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
+                                     {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
+    float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
     return std::max(0.0f, 1.0f - std::sqrt(std::max(0.0f, saa + sbb - 2 * sab)) / denom);
@@ -84,7 +72,13 @@ struct Pair {
 };
 
 constexpr int kSeeds = 6;
+// Fewer minutiae in the common area than this are weak evidence either way: the count
+// is normalised as if there were this many.
 constexpr int kMinOverlap = 12;
+// Flow agreement (mean cosine of the doubled angle difference) at or below which an
+// alignment counts nothing; genuine alignments reach 0.95, unrelated prints of the same
+// pattern type about 0.7.
+constexpr double kMinFlowAgreement = 0.5;
 // Pairing tolerance: about one ridge period, plus 5% of the distance from the seed for
 // skin distortion. Wider boxes let dense unrelated templates pair up by chance.
 constexpr float kTolBase = 10.0f;
@@ -95,28 +89,29 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     std::vector<std::uint32_t> usableB;
     for (std::size_t j = 0; j < nb; ++j)
         if (B.usable[j]) usableB.push_back(std::uint32_t(j));
-    std::vector<Pair> pairs;
+    // Each pair as one key that sorts the most similar first and, among equals, in the
+    // order the pairs were made: the similarity's bits (positive floats order as their
+    // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
+    std::vector<std::uint64_t> keys;
+    CylinderSumsFn const sumsOf = cylinderSums();
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
         for (std::uint32_t j : usableB) {
             if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
-            float const s = cylinderSimilarity(A, i, B, j);
-            if (s > 0) pairs.push_back({int(i), int(j), s});
+            float const s = cylinderSimilarity(A, i, B, j, sumsOf);
+            if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
-    if (pairs.empty()) return 0;
-    // Most similar first; among equals, in the order the pairs were made.
-    std::sort(pairs.begin(), pairs.end(), [](Pair const& p, Pair const& q) {
-        if (p.sim != q.sim) return p.sim > q.sim;
-        return p.a != q.a ? p.a < q.a : p.b < q.b;
-    });
+    if (keys.empty()) return 0;
+    std::sort(keys.begin(), keys.end());
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
     std::vector<std::uint8_t> usedA(na, 0), usedB(nb, 0);
     std::vector<Pair> top;
-    for (Pair const& p : pairs) {
+    for (std::uint64_t key : keys) {
+        Pair const p{int(key >> 16 & 0xffff), int(key & 0xffff), std::bit_cast<float>(~std::uint32_t(key >> 32))};
         if (usedA[std::size_t(p.a)] || usedB[std::size_t(p.b)]) continue;
         usedA[std::size_t(p.a)] = usedB[std::size_t(p.b)] = 1;
         top.push_back(p);
@@ -136,6 +131,9 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
             float const db = signedGap(B.minutiae[b1].theta - B.minutiae[b2].theta);
             float const d2 = std::fabs(signedGap(da - db));
             float const d3 = std::fabs(signedGap(A.radial[a1 * na + a2] - B.radial[b1 * nb + b2]));
+            // Beyond these gaps one factor is below 1e-6: the product counts as 0, which
+            // spares the exponentials for most pairs of pairs.
+            if (d1 > 14.0f || d2 > kPi / 12 + 0.46f || d3 > kPi / 12 + 0.46f) continue;
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
@@ -165,24 +163,60 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     return sum / np;
 }
 
+// Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
+// (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
+// ridges; 1 when either flow is unknown. Every third cell of A in each direction is
+// plenty for a field this smooth.
+double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
+    if (A.flowCos.empty() || B.flowCos.empty()) return 1;
+    float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
+    float const cell = float(A.cell), perCellB = 1.0f / float(B.cell);
+    double sum = 0;
+    int count = 0;
+    for (int r = 0; r < A.rows; r += 3) {
+        float const py = (float(r) + 0.5f) * cell - ay;
+        for (int col = 0; col < A.cols; col += 3) {
+            std::size_t const i = std::size_t(r) * std::size_t(A.cols) + std::size_t(col);
+            if (!A.inside[i]) continue;
+            float const px = (float(col) + 0.5f) * cell - ax;
+            float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
+            if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
+            int const bc = int(x), br = int(y);
+            std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
+            if (!B.inside[j]) continue;
+            float const u = float(A.flowCos[i]), v = float(A.flowSin[i]);
+            sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
+            ++count;
+        }
+    }
+    return count ? sum / (double(count) * 127.0 * 127.0) : 1;
+}
+
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
 // partner of similar direction nearby, one to one. Tolerance grows with the distance
 // from the seed, where skin distortion accumulates. The pairs that B's density of
 // minutiae would give by chance are taken off, so dense templates of unrelated prints
 // gain nothing from their number. The count is normalised by the minutiae that fall
-// into the other print's area, so partial overlap is not punished.
+// into the other print's area, so partial overlap is not punished. Unrelated prints can
+// still place a few minutiae on each other; their ridge flows then disagree somewhere
+// in the common area, which scales the count down.
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {
-        float d;
+        float d2;  // squared distance
         int i, j;
     };
     std::vector<Candidate> cand;
     std::vector<std::uint8_t> usedA(na), usedB(nb);
-    double best = 0;
+    struct Placement {
+        double count;
+        std::size_t seed;
+    };
+    std::vector<Placement> placements;
     double const areaB = double(B.area.insideCells) * double(B.area.cell) * double(B.area.cell);
     double const densityB = areaB > 0 ? double(nb) / areaB : 0;
-    for (Pair const& seed : seeds) {
+    for (std::size_t si = 0; si < seeds.size(); ++si) {
+        Pair const& seed = seeds[si];
         double expected = 0;
         Minutia const& a0 = A.minutiae[std::size_t(seed.a)];
         Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
@@ -193,7 +227,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             Minutia const& p = A.minutiae[i];
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
-            float const tol = kTolBase + kTolGrow * std::hypot(x - b0.x, y - b0.y);
+            float const tol = kTolBase + kTolGrow * std::sqrt((x - b0.x) * (x - b0.x) + (y - b0.y) * (y - b0.y));
             if (B.area.contains(x, y)) {
                 ++overlapA;
                 // Chance of an unrelated partner within the tolerance circle and the
@@ -204,9 +238,10 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             B.grid.around(x, y, tol, [&](std::uint32_t j) {
                 Minutia const& q = B.minutiae[j];
                 float const dx = q.x - x, dy = q.y - y;
-                if (dx * dx + dy * dy > tol * tol) return;
+                float const d2 = dx * dx + dy * dy;
+                if (d2 > tol * tol) return;
                 if (std::fabs(signedGap(turned - q.theta)) > kPi / 6) return;
-                cand.push_back({std::hypot(dx, dy), int(i), int(j)});
+                cand.push_back({d2, int(i), int(j)});
             });
         }
         int overlapB = 0;
@@ -218,7 +253,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
         }
         // Nearest first; among equals, by A then B index.
         std::sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) {
-            if (p.d != q.d) return p.d < q.d;
+            if (p.d2 != q.d2) return p.d2 < q.d2;
             return p.i != q.i ? p.i < q.i : p.j < q.j;
         });
         std::fill(usedA.begin(), usedA.end(), 0);
@@ -230,9 +265,21 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
             ++matched;
         }
         double const excess = std::max(0.0, matched - expected);
-        double const score = excess * excess /
-                             (double(std::max(overlapA, kMinOverlap)) * double(std::max(overlapB, kMinOverlap)));
-        best = std::max(best, std::min(1.0, score));
+        double const count = std::min(1.0, excess * excess / (double(std::max(overlapA, kMinOverlap)) *
+                                                              double(std::max(overlapB, kMinOverlap))));
+        if (count > 0) placements.push_back({count, si});
+    }
+    // The flow can only lower a count: placements are weighed from the highest count
+    // down until no count left could beat the best weighted one.
+    std::stable_sort(placements.begin(), placements.end(),
+                     [](Placement const& p, Placement const& q) { return p.count > q.count; });
+    double best = 0;
+    for (Placement const& p : placements) {
+        if (p.count <= best) break;
+        Minutia const& a0 = A.minutiae[std::size_t(seeds[p.seed].a)];
+        Minutia const& b0 = B.minutiae[std::size_t(seeds[p.seed].b)];
+        double const agreement = flowAgreement(A.area, B.area, a0.x, a0.y, b0.x, b0.y, b0.theta - a0.theta);
+        best = std::max(best, p.count * std::clamp((agreement - kMinFlowAgreement) / (1 - kMinFlowAgreement), 0.0, 1.0));
     }
     return best;
 }
@@ -248,13 +295,21 @@ double compareTemplates(Template const& a, Template const& b) {
     double const relaxed = std::clamp(relaxedScore(first, second, seeds), 0.0, 1.0);
     double const paired = alignedPairing(first, second, seeds);
     // The two views fail differently: local structures survive distortion, the global
-    // count rejects prints whose agreeing pairs do not form one rigid placement.
-    // Monotone maps that keep 0 and 1 then place the scores of unrelated prints (the
-    // relaxed one near 0.03, the blend below about 0.2) well under the usual thresholds
-    // of 0.32 to 0.35.
+    // count rejects prints whose agreeing pairs do not form one rigid placement. The
+    // relaxed score of unrelated prints stays near 0.02; a monotone map keeping 0 and 1
+    // spreads it out. Once the flow has scaled the count, the local view is the more
+    // telling of the two.
     constexpr double k = 0.2;
-    double const blend = std::clamp(0.5 * (relaxed / (relaxed + k) * (1 + k) + paired), 0.0, 1.0);
-    return std::pow(blend, 0.78);
+    double const blend =
+        std::clamp(0.65 * (relaxed / (relaxed + k) * (1 + k)) + 0.35 * paired, 0.0, 1.0);
+    // Calibration: the blend that about one pair of unrelated prints in a thousand
+    // reaches (just above the highest of 1280 such pairs of the development prints,
+    // optical and synthetic) becomes 0.32, the default threshold; linear on either side,
+    // so 0 and 1 stay.
+    constexpr double kBlendAtThreshold = 0.14, kThreshold = 0.32;
+    return blend <= kBlendAtThreshold
+               ? blend * (kThreshold / kBlendAtThreshold)
+               : kThreshold + (blend - kBlendAtThreshold) * ((1 - kThreshold) / (1 - kBlendAtThreshold));
 }
 
 }  // namespace dermalyn

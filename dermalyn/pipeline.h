@@ -84,16 +84,18 @@ struct RidgeField {
 
 // Ridge flow of the laid-out grid from the image smoothed with sigma 1.
 void estimateOrientation(FloatPlane const& smooth, RidgeField& field);
-// Blocks whose grey-level spread and wide coherence mark ridges; cleaned to one solid
-// area. False when no print. Needs the orientation.
+// Blocks whose grey-level spread marks the print, cleaned to one solid area; false when
+// there is none.
 bool segmentForeground(GreyView const& image, RidgeField& field);
 // Keeps the foreground within a window of at most maxSide x maxSide pixels around the
 // centre of the area.
 void confineForeground(RidgeField& field, int maxSide);
 void estimateRidgePeriod(FloatPlane const& smooth, RidgeField& field);
-// Ridges repeat at a period of a few pixels: foreground blocks without measured periods
-// around them are blobs or other textures and are dropped. False when no print is left.
-bool dropAperiodicBlocks(RidgeField& field);
+// Contrast alone is not ridge structure: noise and textures have plenty. A print keeps
+// one direction over a wide neighbourhood and a measured ridge period on much of its
+// area. Decided for the whole print, so that dry, smudged or faint parts of a real one
+// keep their area. Needs the orientation and the period.
+bool holdsRidges(RidgeField const& field);
 // Binary ridge pixels of the part of the analysed image around its foreground: pixel
 // (x, y) of the part is (x0 + x, y0 + y) of the image. A band of background pixels
 // surrounds the foreground unless it reaches the image border.

@@ -9,11 +9,14 @@ namespace {
 
 using Grid = std::vector<std::uint8_t>;
 
-// Noise, plain, blurred or band-limited, stays below this on nine blocks in ten and
-// forms no solid area above it; prints lie above 0.5 on most of their area.
+// Noise, plain, blurred or band-limited, stays below this on nine blocks in ten; prints
+// lie above 0.5 on most of their area.
 constexpr float kMinWideCoherence = 0.3f;
 // Prints have a measured period on most blocks, blob textures on almost none.
 constexpr float kMinPeriodSupport = 0.2f;
+// Share of the foreground that must show both. Prints, even dry, smudged or partial
+// ones, reach 0.4 and mostly above 0.7; noise and blob textures stay below 0.01.
+constexpr float kMinRidgeShare = 0.2f;
 
 Grid dilate(Grid const& g, int cols, int rows) {
     Grid out(g.size(), 0);
@@ -150,20 +153,19 @@ bool segmentForeground(GreyView const& image, RidgeField& field) {
     float const strong = sorted[k];
     float const threshold = std::max(6.0f, 0.25f * strong);
 
-    // Contrast alone is not ridge structure: noise has plenty. A ridge block also keeps
-    // one direction over its wide neighbourhood. Where it does not (fading or smudged
-    // skin), the minutiae found would be unreliable anyway.
     Grid g(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        g[i] = spread[i] > threshold && field.wideCoherence[i] >= kMinWideCoherence ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) g[i] = spread[i] > threshold ? 1 : 0;
     return tidyForeground(std::move(g), field);
 }
 
-bool dropAperiodicBlocks(RidgeField& field) {
-    Grid g = field.foreground;
-    for (std::size_t i = 0; i < g.size(); ++i)
-        if (field.periodSupport[i] < kMinPeriodSupport) g[i] = 0;
-    return tidyForeground(std::move(g), field);
+bool holdsRidges(RidgeField const& field) {
+    std::size_t area = 0, ridges = 0;
+    for (std::size_t i = 0; i < field.foreground.size(); ++i) {
+        if (!field.foreground[i]) continue;
+        ++area;
+        if (field.wideCoherence[i] >= kMinWideCoherence && field.periodSupport[i] >= kMinPeriodSupport) ++ridges;
+    }
+    return area > 0 && float(ridges) >= kMinRidgeShare * float(area);
 }
 
 void confineForeground(RidgeField& field, int maxSide) {

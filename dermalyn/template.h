@@ -23,8 +23,16 @@ struct CoarseMask {
     int cell = 1;  // pixels per cell side
     std::vector<std::uint8_t> inside;
     int insideCells = 0;  // counted by buildDescriptors
+    // Ridge flow per cell: the doubled ridge angle (image axes) as a unit vector times
+    // 127. Empty when unknown.
+    std::vector<std::int8_t> flowCos, flowSin;
 
-    bool contains(float x, float y) const;
+    bool contains(float x, float y) const {
+        if (x < 0 || y < 0 || cell <= 0) return false;
+        int const c = int(x) / cell, r = int(y) / cell;
+        if (c >= cols || r >= rows) return false;
+        return inside[std::size_t(r) * std::size_t(cols) + std::size_t(c)] != 0;
+    }
 };
 
 // Points (minutiae) sorted into square cells over their extent, for lookups around a

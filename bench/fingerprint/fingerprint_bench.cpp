@@ -3,6 +3,7 @@
 // noise and a synthetic print of 2000 x 2000 and 4000 x 4000 pixels. Then the scores
 // of two different noise images against each other, by size.
 
+#include "dermalyn/cylinder_sums.h"
 #include "dermalyn/fingerprint.h"
 #include "imagemodel/cpu_dispatch.h"
 #include "support/sample_print.h"
@@ -219,7 +220,8 @@ BENCHMARK(NoiseAgainstNoise)
 
 int main(int argc, char** argv) {
     benchmark::AddCustomContext("cpu", quorvex::simdDescription());
-    benchmark::AddCustomContext("dermalyn", "one portable path (generic four-lane vectors, SSE2 on x86-64)");
+    benchmark::AddCustomContext("dermalyn", std::string("cylinder sums ") + dermalyn::cylinderSumsPath() +
+                                                ", the rest one portable path (generic four-lane vectors, SSE2 on x86-64)");
     benchmark::AddCustomContext("targets", "extraction <= 2000 ms up to 4000x4000; comparison <= 50000 us, "
                                            "<= 100 us for two sample prints");
     benchmark::AddCustomContext("size limit", std::to_string(Fingerprint::kMaxImageSide) + " pixels a side");

@@ -1,3 +1,5 @@
+#include "dermalyn/cylinder_sums.h"
+#include "dermalyn/cylinder.h"
 #include "dermalyn/fingerprint.h"
 #include "dermalyn/pipeline.h"
 #include "dermalyn/template.h"
@@ -409,6 +411,53 @@ TEST(Fingerprint, KeepsAtMostTheBoundedNumberOfMinutiae) {
     Fingerprint again(pixels.data(), n, n, kWhole);
     EXPECT_EQ(minutiaeOf(f), minutiaeOf(again));
     EXPECT_EQ(f.similarity(again), 1.0);
+}
+
+// The vector path of the cylinder sums against the plain loops, on cells at the extremes
+// of their range and on random ones, with cells invalid on one side or both.
+TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
+    int const ns = dermalyn::cylinder::layout().spatialCells(), nc = ns * dermalyn::cylinder::kDirections;
+    std::mt19937 rng(5);
+    for (int variant = 0; variant < 4; ++variant) {
+        std::vector<std::int16_t> cells[2];
+        std::vector<std::int32_t> energy[2], mask[2];
+        for (int side = 0; side < 2; ++side) {
+            cells[side].assign(std::size_t(nc), 0);
+            energy[side].assign(std::size_t(ns), 0);
+            mask[side].assign(std::size_t(ns), 0);
+            for (int k = 0; k < ns; ++k) {
+                if (variant > 0 && rng() % 4 == 0) continue;  // invalid: zero cells and mask
+                mask[side][std::size_t(k)] = -1;
+                for (int d = 0; d < dermalyn::cylinder::kDirections; ++d) {
+                    std::int16_t const v = variant == 1 ? 255 : std::int16_t(rng() % 256);
+                    cells[side][std::size_t(k * dermalyn::cylinder::kDirections + d)] = v;
+                    energy[side][std::size_t(k)] += std::int32_t(v) * v;
+                }
+            }
+        }
+        dermalyn::CylinderView const a{cells[0].data(), energy[0].data(), mask[0].data()};
+        dermalyn::CylinderView const b{cells[1].data(), energy[1].data(), mask[1].data()};
+        std::int64_t ea = 0, eb = 0, cross = 0;
+        for (int k = 0; k < ns; ++k) {
+            if (mask[0][std::size_t(k)] && mask[1][std::size_t(k)]) ea += energy[0][std::size_t(k)], eb += energy[1][std::size_t(k)];
+            for (int d = 0; d < dermalyn::cylinder::kDirections; ++d) {
+                std::size_t const c = std::size_t(k * dermalyn::cylinder::kDirections + d);
+                cross += std::int64_t(cells[0][c]) * cells[1][c];
+            }
+        }
+        dermalyn::CylinderSums const plain = dermalyn::cylinderSumsPortable(a, b, ns);
+        EXPECT_EQ(plain.energyA, ea) << variant;
+        EXPECT_EQ(plain.energyB, eb) << variant;
+        EXPECT_EQ(plain.cross, cross) << variant;
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2")) {
+            dermalyn::CylinderSums const wide = dermalyn::cylinderSumsAvx2(a, b, ns);
+            EXPECT_EQ(wide.energyA, plain.energyA) << variant;
+            EXPECT_EQ(wide.energyB, plain.energyB) << variant;
+            EXPECT_EQ(wide.cross, plain.cross) << variant;
+        }
+#endif
+    }
 }
 
 TEST(FingerprintKernels, KeepsTheMinutiaeNearestToTheCentreInTheirOrder) {

@@ -1,6 +1,6 @@
-// Verification figures on both sample sets (5 fingers x 8 impressions each):
-// genuine pairs are all pairs of impressions of one finger, impostor pairs all pairs
-// of impressions of different fingers.
+// Verification figures on the development prints, optical and synthetic (5 fingers x 8
+// impressions each): genuine pairs are all pairs of impressions of one finger, impostor
+// pairs all pairs of impressions of different fingers.
 
 #include "dermalyn/fingerprint.h"
 #include "fingerprint/verification_metrics.h"
@@ -24,12 +24,13 @@ struct Print {
     std::unique_ptr<Fingerprint> features;
 };
 
-// A sample set and the bounds that guard the figures it reached: real prints EER 2.8%, FMR100
-// 5.0%; synthetic prints (partial, smudged, finger 101 mostly smudge) EER 12.2%, FMR100 12.1%.
+// The figures reached on a set, as bounds: error rates at most, and at the default threshold of
+// printmatch at most one impostor pair in a thousand and at least this share of genuine pairs matching.
 struct SampleSetBounds {
     char const* set;
     double maxEer;
     double maxFmr100;
+    double genuineMatchAt032;
 };
 
 void PrintTo(SampleSetBounds const& b, std::ostream* os) { *os << b.set; }
@@ -55,17 +56,20 @@ protected:
 };
 
 TEST_P(SamplePrints, MeetTheVerificationTargets) {
+    std::vector<Print> const& prints = prints_;
+    ASSERT_EQ(prints.size(), 40u);
+
     std::vector<double> genuine, impostor, firstImpostor;
-    for (std::size_t i = 0; i < prints_.size(); ++i) {
-        ASSERT_GT(prints_[i].features->numMinutiae(), 0);
-        for (std::size_t j = i + 1; j < prints_.size(); ++j) {
-            double const s = prints_[i].features->similarity(*prints_[j].features);
-            ASSERT_EQ(s, prints_[j].features->similarity(*prints_[i].features));
-            if (prints_[i].finger == prints_[j].finger)
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        ASSERT_GT(prints[i].features->numMinutiae(), 0) << prints[i].finger << "_" << prints[i].impression;
+        for (std::size_t j = i + 1; j < prints.size(); ++j) {
+            double const s = prints[i].features->similarity(*prints[j].features);
+            ASSERT_EQ(s, prints[j].features->similarity(*prints[i].features));
+            if (prints[i].finger == prints[j].finger)
                 genuine.push_back(s);
             else {
                 impostor.push_back(s);
-                if (prints_[i].impression == 1 && prints_[j].impression == 1) firstImpostor.push_back(s);
+                if (prints[i].impression == 1 && prints[j].impression == 1) firstImpostor.push_back(s);
             }
         }
     }
@@ -76,24 +80,27 @@ TEST_P(SamplePrints, MeetTheVerificationTargets) {
     fptest::ErrorRates const r = fptest::errorRates(genuine, impostor);
     auto [gmin, gmax] = std::minmax_element(genuine.begin(), genuine.end());
     auto [imin, imax] = std::minmax_element(impostor.begin(), impostor.end());
-    std::printf("genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", *gmin, *gmax, *imin, *imax);
+    std::printf("%s: genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", set.folder, *gmin, *gmax, *imin, *imax);
     std::printf("EER %.2f%%, FMR100 %.2f%%\n", 100 * r.eer, 100 * r.fmr100);
-    for (double t : {0.32, 0.35})
+    for (double t : {0.2, 0.32, 0.5})
         std::printf("threshold %.2f: FMR %.2f%% (first impressions %.0f%%), FNMR %.2f%%\n", t,
                     100 * fptest::falseMatchRate(impostor, t), 100 * fptest::falseMatchRate(firstImpostor, t),
                     100 * fptest::falseNonMatchRate(genuine, t));
 
     EXPECT_LE(r.eer, GetParam().maxEer + 1e-9);
     EXPECT_LE(r.fmr100, GetParam().maxFmr100 + 1e-9);
-    EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.01);
-    EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.01);
-    // The default threshold of a new template is a working one.
-    EXPECT_LE(fptest::falseMatchRate(impostor, Fingerprint().matchingThreshold()), 0.01);
+    EXPECT_LE(fptest::falseMatchRate(impostor, 0.32), 0.001);
+    EXPECT_GE(1 - fptest::falseNonMatchRate(genuine, 0.32), GetParam().genuineMatchAt032);
+    // Higher thresholds are stricter, the default of a new template among them.
+    EXPECT_LE(fptest::falseMatchRate(impostor, 0.35), 0.001);
+    EXPECT_LE(fptest::falseMatchRate(impostor, Fingerprint().matchingThreshold()), 0.001);
 }
 
+// Bounds at the figures reached (optical EER 2.8%, FMR100 3.6%, 94% of genuine pairs at 0.32;
+// synthetic 4.3%, 5.7%, 94%).
 INSTANTIATE_TEST_SUITE_P(BothSets, SamplePrints,
-                         ::testing::Values(SampleSetBounds{qvtest::kRealPrints, 0.05, 0.05},
-                                           SampleSetBounds{qvtest::kSyntheticPrints, 0.13, 0.13}),
+                         ::testing::Values(SampleSetBounds{qvtest::kRealPrints, 0.03, 0.04, 0.92},
+                                           SampleSetBounds{qvtest::kSyntheticPrints, 0.045, 0.06, 0.92}),
                          [](auto const& info) { return info.index == 0 ? "Real" : "Synthetic"; });
 
 TEST(VerificationMetrics, EqualErrorAndFmr100OnAKnownSet) {

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::printf("genuine %zu [%.3f, %.3f]  impostor %zu [%.3f, %.3f]\n", genuine.size(), g.first, g.second,
                 impostor.size(), im.first, im.second);
     std::printf("EER %.2f%%  FMR100 %.2f%%\n", 100 * r.eer, 100 * r.fmr100);
-    for (double t : {0.20, 0.22, 0.24, 0.26, 0.28, 0.30, 0.32, 0.35})
+    for (double t : {0.20, 0.24, 0.28, 0.30, 0.32, 0.35, 0.40, 0.50})
         std::printf("threshold %.2f: FMR %.2f%% (first impressions %.1f%%)  FNMR %.2f%%\n", t,
                     100 * fptest::falseMatchRate(impostor, t), 100 * fptest::falseMatchRate(firstImpostor, t),
                     100 * fptest::falseNonMatchRate(genuine, t));

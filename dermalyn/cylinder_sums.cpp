@@ -1,0 +1,57 @@
+#include "dermalyn/cylinder_sums.h"
+
+#include "dermalyn/cylinder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dermalyn {
+
+namespace {
+
+bool avx2Usable() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    char const* request = std::getenv("QV_SIMD");
+    if (request && (std::strcmp(request, "portable") == 0 || std::strcmp(request, "scalar") == 0)) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// One body for both paths, vectorised by the compiler for the target it is inlined into.
+// At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
+[[gnu::always_inline]] inline CylinderSums sums(CylinderView a, CylinderView b, int ns) {
+    CylinderSums s{0, 0, 0};
+    for (int k = 0; k < ns; ++k) {
+        s.energyA += a.energy[k] & b.mask[k];
+        s.energyB += b.energy[k] & a.mask[k];
+    }
+    int const nc = ns * cylinder::kDirections;
+    for (int c = 0; c < nc; ++c) s.cross += std::int32_t(a.cells[c]) * std::int32_t(b.cells[c]);
+    return s;
+}
+
+}  // namespace
+
+CylinderSums cylinderSumsPortable(CylinderView a, CylinderView b, int ns) { return sums(a, b, ns); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) CylinderSums cylinderSumsAvx2(CylinderView a, CylinderView b, int ns) {
+    return sums(a, b, ns);
+}
+#endif
+
+CylinderSumsFn cylinderSums() {
+#if defined(__x86_64__)
+    static CylinderSumsFn const chosen = avx2Usable() ? cylinderSumsAvx2 : cylinderSumsPortable;
+#else
+    static CylinderSumsFn const chosen = cylinderSumsPortable;
+#endif
+    return chosen;
+}
+
+char const* cylinderSumsPath() { return cylinderSums() == cylinderSumsPortable ? "portable" : "avx2"; }
+
+}  // namespace dermalyn
