@@ -80,7 +80,7 @@ TEST_P(SamplePrints, MeetTheVerificationTargets) {
     fptest::ErrorRates const r = fptest::errorRates(genuine, impostor);
     auto [gmin, gmax] = std::minmax_element(genuine.begin(), genuine.end());
     auto [imin, imax] = std::minmax_element(impostor.begin(), impostor.end());
-    std::printf("%s: genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", set.folder, *gmin, *gmax, *imin, *imax);
+    std::printf("%s: genuine scores [%.3f, %.3f], impostor scores [%.3f, %.3f]\n", GetParam().set, *gmin, *gmax, *imin, *imax);
     std::printf("EER %.2f%%, FMR100 %.2f%%\n", 100 * r.eer, 100 * r.fmr100);
     for (double t : {0.2, 0.32, 0.5})
         std::printf("threshold %.2f: FMR %.2f%% (first impressions %.0f%%), FNMR %.2f%%\n", t,
