@@ -139,7 +139,13 @@ inline void expandCells(unsigned char const* cells, int cellsX, int cellsY, std:
     for (int r = 0; r < cellsY; ++r) {
         unsigned char* first = dst + static_cast<std::ptrdiff_t>(r) * grid * stride;
         unsigned char const* cell = cells + r * cellStride;
-        for (int c = 0; c < cellsX; ++c) std::memset(first + c * grid, cell[c], static_cast<std::size_t>(grid));
+        // Plain loops that the compiler vectorises; the common grid of 2 as an interleave of each row with itself.
+        if (grid == 2) {
+            for (int c = 0; c < cellsX; ++c) first[2 * c] = first[2 * c + 1] = cell[c];
+        } else {
+            for (int c = 0; c < cellsX; ++c)
+                for (int j = 0; j < grid; ++j) first[c * grid + j] = cell[c];
+        }
         std::memset(first + covered, 0, static_cast<std::size_t>(width - covered));
         for (int i = 1; i < grid; ++i) std::memcpy(first + i * stride, first, rowBytes);
     }

@@ -1,0 +1,268 @@
+#include "operators/orientation/kernels/tensor_cells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "imagemodel/cpu_dispatch.h"
+#include "imagemodel/mirror.h"
+
+// The kernels are plain loops over contiguous rows, written once and compiled twice: for the build's
+// baseline (the portable path, which the compiler vectorises for any target) and, on x86-64, for AVX2
+// (the wider vectors of the same loops). Neither enables fused multiply-add, so every floating-point
+// step rounds as the scalar formulas do.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QV_TENSOR_CELLS_AVX2 1
+#endif
+
+namespace quorvex {
+
+TruncatingDivisor::TruncatingDivisor(int n) {
+    if (n <= 1) return;  // the quotient is the number itself
+    int ceilLog = 0;
+    while ((std::int64_t{1} << ceilLog) < n) ++ceilLog;
+    int const k = 31 + ceilLog;
+    std::uint64_t const power = std::uint64_t{1} << k;
+    multiplier = static_cast<std::uint32_t>((power + static_cast<std::uint64_t>(n) - 1) / static_cast<std::uint64_t>(n));
+    shift = k - 32;
+}
+
+namespace {
+
+constexpr int kMaxWindow = 127;  // 127 products below 2^24 each keep their sum inside 32 bits
+
+// Half the width of the band around a bin edge, in bins, inside which the exact formula decides. The
+// polynomial below is within 2e-7 radians of the arctangent (1e-5 bins at most): far inside.
+constexpr double kEdgeMargin = 5e-4;
+
+#define QV_INLINE gnu::always_inline
+
+// out[i] = trunc(s[i] / n) for |s[i]| < 2^31.
+[[QV_INLINE]] inline void divideRow(int const* s, int* out, int count, TruncatingDivisor const& d) {
+    if (d.multiplier == 0) {
+        std::copy_n(s, count, out);
+        return;
+    }
+    std::uint32_t const m = d.multiplier;
+    int const shift = d.shift;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t const magnitude = s[i] < 0 ? 0u - static_cast<std::uint32_t>(s[i]) : static_cast<std::uint32_t>(s[i]);
+        std::uint32_t const q = static_cast<std::uint32_t>((std::uint64_t{magnitude} * m) >> 32) >> shift;
+        out[i] = s[i] < 0 ? -static_cast<int>(q) : static_cast<int>(q);
+    }
+}
+
+// Coherence bytes and approximate orientation values of a row; orientation 0 (never a value) where
+// the angle lies too near a bin edge for the approximation to decide.
+[[QV_INLINE]] inline void encodeApproximate(int const* __restrict a, int const* __restrict b, int const* __restrict x,
+                                            int count, double binsPerDegree, int bins,
+                                            unsigned char* __restrict orientation,
+                                            unsigned char* __restrict coherence) {
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double tanEighthPi = 0.41421356237309504880;
+    // Every step is computed on every lane and chosen by selects, so that the loop has no branch.
+    for (int i = 0; i < count; ++i) {
+        double const A = a[i], B = b[i], X = x[i];
+        // The coherence step by step as coherenceByte takes it; trunc(255 min(q, 1)) is its 255 above 1.
+        double const sum = A + B;
+        double const den = sum * sum;
+        double const q = ((B - A) * (B - A) + 4.0 * X * X) / (den == 0.0 ? 1.0 : den);
+        double const kept = den == 0.0 ? 0.0 : std::min(q, 1.0);
+        coherence[i] = static_cast<unsigned char>(static_cast<int>(255.0 * kept));
+
+        // atan2(2X, B - A) from an octant and a reduced argument |w| <= tan(pi / 8).
+        double const along = B - A, across = 2.0 * X;
+        double const ax = std::fabs(along), ay = std::fabs(across);
+        double const hi = std::max(ax, ay), lo = std::min(ax, ay);
+        bool const upper = lo > tanEighthPi * hi;
+        double const below = lo - hi, above = lo + hi;
+        double const w = (upper ? below : lo) / (upper ? above : (hi > 0.0 ? hi : 1.0));
+        double const z = w * w;
+        double const series =
+            w + w * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
+        double const octant = (upper ? pi / 4 : 0.0) + series;
+        double const first = ay > ax ? pi / 2 - octant : octant;
+        double const half = along < 0.0 ? pi - first : first;
+        double const r = across < 0.0 ? -half : half;
+        double const theta = r * (90.0 / pi);  // half the angle, in degrees
+        double const t = (theta < 0.0 ? theta + 180.0 : theta) * binsPerDegree + 0.5;
+        int const p = static_cast<int>(t);
+        double const fraction = t - static_cast<double>(p);
+        // 0 exactly when the distance to the nearer edge is below the margin; an integer, so that the
+        // choice below is made on lanes of the value's width.
+        int const clear = static_cast<int>(std::min(fraction, 1.0 - fraction) * (1.0 / kEdgeMargin));
+        int const value = (p == 0) | (p >= bins) ? 1 : bins + 1 - p;
+        orientation[i] = static_cast<unsigned char>(clear == 0 ? 0 : value);
+    }
+}
+
+[[QV_INLINE]] inline void encodeRow(int const* a, int const* b, int const* x, int count, OrientationBins const& bins,
+                                    unsigned char* orientation, unsigned char* coherence) {
+    encodeApproximate(a, b, x, count, static_cast<double>(bins.count()) / 180.0, bins.count(), orientation, coherence);
+    for (int i = 0; i < count; ++i)
+        if (orientation[i] == 0)
+            orientation[i] = bins.value(static_cast<double>(a[i]), static_cast<double>(b[i]), static_cast<double>(x[i]));
+}
+
+// The products of sampleGradientProducts for the first `count` cells of one cell row, whose sample
+// row is `mid`.
+[[QV_INLINE]] inline void sampleRow(unsigned char const* mid, std::ptrdiff_t stride, int grid, int count,
+                                    int* __restrict xx, int* __restrict yy, int* __restrict xy) {
+    unsigned char const* up = mid - stride;
+    unsigned char const* down = mid + stride;
+    for (int c = 0; c < count; ++c) {
+        int const x = 1 + c * grid;
+        int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
+        int const ml = mid[x - 1], mr = mid[x + 1];
+        int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
+        int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
+        int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
+        xx[c] = gx * gx;
+        yy[c] = gy * gy;
+        xy[c] = gx * gy;
+    }
+}
+
+// sums[i] = padded[i] + ... + padded[i + window - 1].
+[[QV_INLINE]] inline void windowSums(int const* padded, int* sums, int count, int window) {
+    std::copy_n(padded, count, sums);
+    for (int d = 1; d < window; ++d) {
+        int const* from = padded + d;
+        for (int i = 0; i < count; ++i) sums[i] += from[i];
+    }
+}
+
+[[QV_INLINE]] inline void addRows(int* sums, int const* entering, int const* leaving, int count) {
+    for (int i = 0; i < count; ++i) sums[i] += entering[i] - leaving[i];
+}
+
+struct Plan {
+    unsigned char const* src;
+    std::ptrdiff_t stride;
+    int grid, cellsX, cellsY, sampledX, sampledY, rx, ry;
+    TruncatingDivisor across, down;
+};
+
+[[QV_INLINE]] inline void tensorCellsBody(Plan const& p, OrientationBins const& bins, unsigned char* orientation,
+                                          unsigned char* coherence) {
+    int const cw = p.cellsX, ch = p.cellsY, w = 2 * p.rx + 1, h = 2 * p.ry + 1;
+    int const ringRows = std::min(h + 1, ch);
+    auto const row = static_cast<std::size_t>(cw), paddedRow = row + 2 * static_cast<std::size_t>(p.rx);
+    // Per plane (xx, yy, xy): a mirror-padded product row, and the ring of row means.
+    std::vector<int> padded(3 * paddedRow), sums(row), ring(3 * static_cast<std::size_t>(ringRows) * row),
+        columns(3 * row, 0), means(3 * row);
+    auto meansOf = [&](int plane, int cellRow) __attribute__((always_inline)) {
+        return ring.data() + (static_cast<std::size_t>(plane) * ringRows + static_cast<std::size_t>(cellRow % ringRows)) * row;
+    };
+
+    // Row means of cell row r into its ring slot.
+    auto rowMeans = [&](int r) __attribute__((always_inline)) {
+        int* xx = padded.data() + p.rx;
+        int* yy = xx + paddedRow;
+        int* xy = yy + paddedRow;
+        int const sampled = r < p.sampledY ? p.sampledX : 0;
+        if (sampled > 0) {
+            unsigned char const* mid = p.src + static_cast<std::ptrdiff_t>(1 + r * p.grid) * p.stride;
+            if (p.grid == 2)
+                sampleRow(mid, p.stride, 2, sampled, xx, yy, xy);
+            else
+                sampleRow(mid, p.stride, p.grid, sampled, xx, yy, xy);
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            int* inner = padded.data() + static_cast<std::size_t>(plane) * paddedRow + p.rx;
+            std::fill(inner + sampled, inner + cw, 0);
+            for (int j = 1; j <= p.rx; ++j) {
+                inner[-j] = inner[j - 1];
+                inner[cw - 1 + j] = inner[cw - j];
+            }
+            windowSums(inner - p.rx, sums.data(), cw, w);
+            divideRow(sums.data(), meansOf(plane, r), cw, p.across);
+        }
+    };
+
+    for (int r = 0; r <= p.ry; ++r) rowMeans(r);
+    for (int d = -p.ry; d <= p.ry; ++d)
+        for (int plane = 0; plane < 3; ++plane) {
+            int const* m = meansOf(plane, mirrorIndex(d, ch));
+            int* s = columns.data() + static_cast<std::size_t>(plane) * row;
+            for (int i = 0; i < cw; ++i) s[i] += m[i];
+        }
+    for (int y = 0; y < ch; ++y) {
+        for (int plane = 0; plane < 3; ++plane)
+            divideRow(columns.data() + static_cast<std::size_t>(plane) * row, means.data() + static_cast<std::size_t>(plane) * row,
+                      cw, p.down);
+        encodeRow(means.data(), means.data() + row, means.data() + 2 * row, cw, bins, orientation + y * row,
+                  coherence + y * row);
+        if (y + 1 == ch) break;
+        int const entering = y + p.ry + 1, leaving = mirrorIndex(y - p.ry, ch);
+        if (entering < ch) rowMeans(entering);
+        for (int plane = 0; plane < 3; ++plane)
+            addRows(columns.data() + static_cast<std::size_t>(plane) * row, meansOf(plane, mirrorIndex(entering, ch)),
+                    meansOf(plane, leaving), cw);
+    }
+}
+
+void encodeRowPortable(int const* a, int const* b, int const* x, int count, OrientationBins const& bins,
+                       unsigned char* orientation, unsigned char* coherence) {
+    encodeRow(a, b, x, count, bins, orientation, coherence);
+}
+
+void tensorCellsPortable(Plan const& p, OrientationBins const& bins, unsigned char* orientation,
+                         unsigned char* coherence) {
+    tensorCellsBody(p, bins, orientation, coherence);
+}
+
+#ifdef QV_TENSOR_CELLS_AVX2
+[[gnu::target("avx2")]] void encodeRowAvx2(int const* a, int const* b, int const* x, int count,
+                                           OrientationBins const& bins, unsigned char* orientation,
+                                           unsigned char* coherence) {
+    encodeRow(a, b, x, count, bins, orientation, coherence);
+}
+
+[[gnu::target("avx2")]] void tensorCellsAvx2(Plan const& p, OrientationBins const& bins, unsigned char* orientation,
+                                             unsigned char* coherence) {
+    tensorCellsBody(p, bins, orientation, coherence);
+}
+#endif
+
+}  // namespace
+
+void encodeTensorRow(int const* a, int const* b, int const* x, int n, OrientationBins const& bins,
+                     unsigned char* orientation, unsigned char* coherence) {
+#ifdef QV_TENSOR_CELLS_AVX2
+    if (simdAtLeast(SimdLevel::Avx2)) return encodeRowAvx2(a, b, x, n, bins, orientation, coherence);
+#endif
+    encodeRowPortable(a, b, x, n, bins, orientation, coherence);
+}
+
+bool smoothedTensorCells(unsigned char const* src, int width, int height, std::ptrdiff_t stride, int grid, int rx,
+                         int ry, OrientationBins const& bins, unsigned char* orientation, unsigned char* coherence) {
+    if (grid < 1 || rx < 0 || ry < 0) return false;
+    int const cellsX = width / grid, cellsY = height / grid;
+    if (cellsX < 1 || cellsY < 1 || rx >= cellsX || ry >= cellsY) return false;
+    if (2 * rx + 1 > kMaxWindow || 2 * ry + 1 > kMaxWindow) return false;
+    SampleLimits const lim = sampleLimits(width, height, grid);
+    // Cells c with 1 + c g < u are sampled, the others keep zero products.
+    auto sampledBefore = [grid](int limit) { return limit > 1 ? (limit - 2) / grid + 1 : 0; };
+    Plan const p{src,
+                 stride,
+                 grid,
+                 cellsX,
+                 cellsY,
+                 std::min(sampledBefore(lim.u), cellsX),
+                 std::min(sampledBefore(lim.v), cellsY),
+                 rx,
+                 ry,
+                 TruncatingDivisor(2 * rx + 1),
+                 TruncatingDivisor(2 * ry + 1)};
+#ifdef QV_TENSOR_CELLS_AVX2
+    if (simdAtLeast(SimdLevel::Avx2)) {
+        tensorCellsAvx2(p, bins, orientation, coherence);
+        return true;
+    }
+#endif
+    tensorCellsPortable(p, bins, orientation, coherence);
+    return true;
+}
+
+}  // namespace quorvex
