@@ -17,19 +17,10 @@
 
 namespace quorvex {
 
-TruncatingDivisor::TruncatingDivisor(int n) {
-    if (n <= 1) return;  // the quotient is the number itself
-    int ceilLog = 0;
-    while ((std::int64_t{1} << ceilLog) < n) ++ceilLog;
-    int const k = 31 + ceilLog;
-    std::uint64_t const power = std::uint64_t{1} << k;
-    multiplier = static_cast<std::uint32_t>((power + static_cast<std::uint64_t>(n) - 1) / static_cast<std::uint64_t>(n));
-    shift = k - 32;
-}
-
 namespace {
 
-constexpr int kMaxWindow = 127;  // 127 products below 2^24 each keep their sum inside 32 bits
+// 127 products below 2^24 each keep their sum inside 32 bits, and 127 is the divisor's limit.
+constexpr int kMaxWindow = TruncatingDivisor::kLargest;
 
 // Half the width of the band around a bin edge, in bins, inside which the exact formula decides. The
 // polynomial below is within 2e-7 radians of the arctangent (1e-5 bins at most): far inside.
@@ -38,18 +29,8 @@ constexpr double kEdgeMargin = 5e-4;
 #define QV_INLINE gnu::always_inline
 
 // out[i] = trunc(s[i] / n) for |s[i]| < 2^31.
-[[QV_INLINE]] inline void divideRow(int const* s, int* out, int count, TruncatingDivisor const& d) {
-    if (d.multiplier == 0) {
-        std::copy_n(s, count, out);
-        return;
-    }
-    std::uint32_t const m = d.multiplier;
-    int const shift = d.shift;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t const magnitude = s[i] < 0 ? 0u - static_cast<std::uint32_t>(s[i]) : static_cast<std::uint32_t>(s[i]);
-        std::uint32_t const q = static_cast<std::uint32_t>((std::uint64_t{magnitude} * m) >> 32) >> shift;
-        out[i] = s[i] < 0 ? -static_cast<int>(q) : static_cast<int>(q);
-    }
+[[QV_INLINE]] inline void divideRow(int const* __restrict s, int* __restrict out, int count, TruncatingDivisor const& d) {
+    for (int i = 0; i < count; ++i) out[i] = d.quotient(s[i]);
 }
 
 // Coherence bytes and approximate orientation values of a row; orientation 0 (never a value) where
@@ -123,12 +104,27 @@ constexpr double kEdgeMargin = 5e-4;
     }
 }
 
-// sums[i] = padded[i] + ... + padded[i + window - 1].
-[[QV_INLINE]] inline void windowSums(int const* padded, int* sums, int count, int window) {
-    std::copy_n(padded, count, sums);
-    for (int d = 1; d < window; ++d) {
-        int const* from = padded + d;
-        for (int i = 0; i < count; ++i) sums[i] += from[i];
+// sums[i] = padded[i] + ... + padded[i + window - 1] for i < count; padded (count + window - 1 values)
+// is used up. The window is cut into blocks of 1, 2, 4 ... values after the binary digits of its
+// length, laid end to end; padded turns into the sums of blocks of one size after the other, each
+// made from two of the size before, so a window costs twice the logarithm of its length in passes.
+[[QV_INLINE]] inline void windowSums(int* __restrict padded, int* __restrict sums, int count, int window) {
+    int offset = 0;
+    bool first = true;
+    for (int block = 1; block <= window; block *= 2) {
+        if (window & block) {
+            int const* from = padded + offset;
+            if (first)
+                std::copy_n(from, count, sums);
+            else
+                for (int i = 0; i < count; ++i) sums[i] += from[i];
+            first = false;
+            offset += block;
+        }
+        if (2 * block > window) break;
+        // Blocks twice as long, as far as the remaining digits reach.
+        int const reach = count + window - 1 - (2 * block - 1);
+        for (int i = 0; i < reach; ++i) padded[i] += padded[i + block];
     }
 }
 

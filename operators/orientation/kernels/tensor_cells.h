@@ -4,6 +4,7 @@
 // the exact integer box mean of each product plane, and the orientation and coherence bytes per
 // cell. Rows stay in small ring buffers, so the work planes are never made.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,15 +12,20 @@
 
 namespace quorvex {
 
-// Truncating division by a fixed divisor n >= 1 for |s| < 2^31: the high half of |s| times
-// m = ceil(2^k / n) with k = 31 + ceil(log2 n), shifted right by k - 32. The error m n - 2^k is below
-// n, so |s| (m n - 2^k) < 2^k and the product never reaches the next quotient; m fits 32 bits. A
-// multiplier of 0 stands for n = 1.
+// Truncating division by a fixed divisor n from 1 to 127 for |s| < 2^31, in double precision: the
+// product |s| fl(1/n) lies within 2^-21 of |s| / n, and a quotient that is not whole lies at least 1/n
+// below the next whole number, so trunc(|s| fl(1/n) + 2^-20) is the quotient. Vector units without
+// a 32-bit high multiply do this in a few steps.
 struct TruncatingDivisor {
-    std::uint32_t multiplier = 0;
-    int shift = 0;
+    static constexpr int kLargest = 127;
+    double inverse = 1.0;
 
-    explicit TruncatingDivisor(int n);
+    explicit TruncatingDivisor(int n) : inverse(1.0 / n) {}
+
+    int quotient(int s) const {
+        int const q = static_cast<int>(std::fabs(static_cast<double>(s)) * inverse + 0x1p-20);
+        return s < 0 ? -q : q;
+    }
 };
 
 // The orientation value (OrientationBins::value) and the coherence byte (coherenceByte) of n tensors
