@@ -147,8 +147,8 @@ void OperatorOrientEstimator<T>::execute() {
             sampleGradientProducts(source.data, width, height, source.width, grid, xx.channels[0]->data,
                                    yy.channels[0]->data, xy.channels[0]->data, cellsX);
             smoothInPlace(*ports.lowPass, {&xx, &xy, &yy});
-            encodeTensorRow(xx.channels[0]->data, yy.channels[0]->data, xy.channels[0]->data,
-                            static_cast<int>(cells), bins, orientationCells.data(), coherenceCells.data());
+            encodeTensorRow(xx.channels[0]->data, yy.channels[0]->data, xy.channels[0]->data, static_cast<int>(cells),
+                            bins, orientationCells.data(), coherenceCells.data());
         }
     }
 

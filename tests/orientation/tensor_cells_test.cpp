@@ -2,6 +2,8 @@
 // references: the per-cell formulas in double, and the products smoothed by the plain box mean of
 // tensor_reference.h.
 
+#include "operators/orientation/kernels/tensor_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
-#include "operators/orientation/kernels/tensor_cells.h"
 #include "operators/orientation/structure_tensor.h"
 #include "orientation/tensor_reference.h"
 
@@ -32,8 +33,8 @@ std::vector<unsigned char> rings(int w, int h, double period) {
     std::vector<unsigned char> img(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img[static_cast<std::size_t>(y * w + x)] = static_cast<unsigned char>(
-                std::lround(127.5 + 120.0 * std::cos(6.283185307179586 * std::hypot(x - w / 2.3, y - h / 1.7) / period)));
+            img[static_cast<std::size_t>(y * w + x)] = static_cast<unsigned char>(std::lround(
+                127.5 + 120.0 * std::cos(6.283185307179586 * std::hypot(x - w / 2.3, y - h / 1.7) / period)));
     return img;
 }
 
@@ -103,11 +104,11 @@ TEST(SmoothedTensorCells, MatchesSamplingBoxMeanAndEncodingOnEveryLevel) {
     };
     // Defaults and their neighbours; windows reaching the whole grid less one cell; one-cell and
     // one-row grids; grids of 1, 3 and 5, whose last cells keep zero products; the widest window.
-    std::vector<Case> const cases = {
-        {64, 48, 2, 7, 7, 180},  {65, 49, 2, 7, 7, 180},  {96, 70, 2, 7, 7, 8},     {31, 40, 2, 14, 3, 255},
-        {40, 31, 2, 3, 14, 7},   {30, 30, 1, 0, 0, 180},  {23, 37, 1, 5, 2, 180},   {50, 41, 3, 4, 6, 90},
-        {77, 52, 5, 3, 2, 179},  {3, 9, 3, 0, 1, 180},    {2, 20, 2, 0, 5, 1},      {300, 12, 2, 63, 2, 180},
-        {12, 300, 2, 1, 63, 180}};
+    std::vector<Case> const cases = {{64, 48, 2, 7, 7, 180},  {65, 49, 2, 7, 7, 180}, {96, 70, 2, 7, 7, 8},
+                                     {31, 40, 2, 14, 3, 255}, {40, 31, 2, 3, 14, 7},  {30, 30, 1, 0, 0, 180},
+                                     {23, 37, 1, 5, 2, 180},  {50, 41, 3, 4, 6, 90},  {77, 52, 5, 3, 2, 179},
+                                     {3, 9, 3, 0, 1, 180},    {2, 20, 2, 0, 5, 1},    {300, 12, 2, 63, 2, 180},
+                                     {12, 300, 2, 1, 63, 180}};
     std::mt19937 rng(5);
     for (SimdLevel level : supportedSimdLevels()) {
         ScopedSimdLevel pin(level);

@@ -31,8 +31,7 @@ struct PixelGroupScratch {
 // and a bottom edge on the last row is left out; the vertical edges cover the frame's rows inside the
 // image.
 template <typename T>
-void drawGroupMarks(PixelGroup const& group, std::size_t index, T* out, int width, int height,
-                    std::ptrdiff_t stride) {
+void drawGroupMarks(PixelGroup const& group, std::size_t index, T* out, int width, int height, std::ptrdiff_t stride) {
     auto at = [&](int x, int y) -> T& { return out[y * stride + x]; };
     int const colour = static_cast<int>(index % 15) + 1;
     at(static_cast<int>(group.centre.x), static_cast<int>(group.centre.y)) = T(255);
@@ -64,8 +63,8 @@ struct Growth {
 // pixels. Everything is passed by value: the mask's byte stores may alias any memory, and the loop
 // must keep its state in registers.
 template <typename T>
-Growth growGroup(std::uint8_t* mask, std::size_t pw, GrowthPoint* points, unsigned seedX, unsigned seedY,
-                 T* drawn, std::ptrdiff_t drawnStride, T colour) {
+Growth growGroup(std::uint8_t* mask, std::size_t pw, GrowthPoint* points, unsigned seedX, unsigned seedY, T* drawn,
+                 std::ptrdiff_t drawnStride, T colour) {
     points[0] = {seedX, seedY};
     mask[(seedY + 1) * pw + seedX + 1] = 0;
     std::size_t n = 1;
@@ -98,11 +97,11 @@ Growth growGroup(std::uint8_t* mask, std::size_t pw, GrowthPoint* points, unsign
 }  // namespace detail
 
 // Fills `groups` with the 4-connected groups of pixels equal to `value`; the groups it held before give
-// their storage to the new ones, so a run over an image like the last one allocates nothing. Seeds are the pixels off the outermost rows
-// and columns, in raster order; a group grows breadth first over its own point list, so its points
-// come in the order found, the seed first, and object pixels of the outermost rows and columns join
-// only a group that reaches them. One byte of visited mask per pixel: every pixel is appended once.
-// Each group gets its centre of gravity and its bounding box.
+// their storage to the new ones, so a run over an image like the last one allocates nothing. Seeds
+// are the pixels off the outermost rows and columns, in raster order; a group grows breadth first
+// over its own point list, so its points come in the order found, the seed first, and object pixels
+// of the outermost rows and columns join only a group that reaches them. One byte of visited mask per
+// pixel: every pixel is appended once. Each group gets its centre of gravity and its bounding box.
 //
 // When `drawn` is not null (width x height pixels of `drawnStride`, cleared by the caller), each group
 // is drawn into it as it is found: its points in grey value i mod 15 + 1, then its marks
@@ -110,7 +109,8 @@ Growth growGroup(std::uint8_t* mask, std::size_t pw, GrowthPoint* points, unsign
 // finished list, without a second walk over the points.
 template <typename T>
 void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride, int value,
-                     std::vector<PixelGroup>& groups, PixelGroupScratch& scratch, T* drawn, std::ptrdiff_t drawnStride) {
+                     std::vector<PixelGroup>& groups, PixelGroupScratch& scratch, T* drawn,
+                     std::ptrdiff_t drawnStride) {
     T const object = static_cast<T>(value);
     // Too small for a seed, or no pixel can hold the value.
     if (width < 3 || height < 3 || static_cast<double>(object) != static_cast<double>(value)) return groups.clear();

@@ -29,7 +29,8 @@ constexpr double kEdgeMargin = 5e-4;
 #define QV_INLINE gnu::always_inline
 
 // out[i] = trunc(s[i] / n) for |s[i]| < 2^31.
-[[QV_INLINE]] inline void divideRow(int const* __restrict s, int* __restrict out, int count, TruncatingDivisor const& d) {
+[[QV_INLINE]] inline void divideRow(int const* __restrict s, int* __restrict out, int count,
+                                    TruncatingDivisor const& d) {
     for (int i = 0; i < count; ++i) out[i] = d.quotient(s[i]);
 }
 
@@ -82,7 +83,8 @@ constexpr double kEdgeMargin = 5e-4;
     encodeApproximate(a, b, x, count, static_cast<double>(bins.count()) / 180.0, bins.count(), orientation, coherence);
     for (int i = 0; i < count; ++i)
         if (orientation[i] == 0)
-            orientation[i] = bins.value(static_cast<double>(a[i]), static_cast<double>(b[i]), static_cast<double>(x[i]));
+            orientation[i] =
+                bins.value(static_cast<double>(a[i]), static_cast<double>(b[i]), static_cast<double>(x[i]));
 }
 
 // The products of sampleGradientProducts for the first `count` cells of one cell row, whose sample
@@ -148,7 +150,8 @@ struct Plan {
     std::vector<int> padded(3 * paddedRow), sums(row), ring(3 * static_cast<std::size_t>(ringRows) * row),
         columns(3 * row, 0), means(3 * row);
     auto meansOf = [&](int plane, int cellRow) __attribute__((always_inline)) {
-        return ring.data() + (static_cast<std::size_t>(plane) * ringRows + static_cast<std::size_t>(cellRow % ringRows)) * row;
+        return ring.data() +
+               (static_cast<std::size_t>(plane) * ringRows + static_cast<std::size_t>(cellRow % ringRows)) * row;
     };
 
     // Row means of cell row r into its ring slot.
@@ -185,8 +188,8 @@ struct Plan {
         }
     for (int y = 0; y < ch; ++y) {
         for (int plane = 0; plane < 3; ++plane)
-            divideRow(columns.data() + static_cast<std::size_t>(plane) * row, means.data() + static_cast<std::size_t>(plane) * row,
-                      cw, p.down);
+            divideRow(columns.data() + static_cast<std::size_t>(plane) * row,
+                      means.data() + static_cast<std::size_t>(plane) * row, cw, p.down);
         encodeRow(means.data(), means.data() + row, means.data() + 2 * row, cw, bins, orientation + y * row,
                   coherence + y * row);
         if (y + 1 == ch) break;
