@@ -9,8 +9,9 @@
 
 // The kernels are plain loops over contiguous rows, written once and compiled twice: for the build's
 // baseline (the portable path, which the compiler vectorises for any target) and, on x86-64, for AVX2
-// (the wider vectors of the same loops). Neither enables fused multiply-add, so every floating-point
-// step rounds as the scalar formulas do.
+// (the wider vectors of the same loops). Neither enables fused multiply-add, and the build keeps the
+// compiler from contracting (see CMakeLists.txt), so every floating-point step rounds as the scalar
+// formulas do.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_TENSOR_CELLS_AVX2 1
 #endif
