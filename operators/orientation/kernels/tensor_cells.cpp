@@ -24,8 +24,9 @@ namespace {
 constexpr int kMaxWindow = TruncatingDivisor::kLargest;
 
 // Half the width of the band around a bin edge, in bins, inside which the exact formula decides. The
-// polynomial below is within 2e-7 radians of the arctangent (1e-5 bins at most): far inside.
-constexpr double kEdgeMargin = 5e-4;
+// single-precision angle below is within 1e-6 radians of the arctangent, and its bin position within
+// 1e-4 bins: far inside.
+constexpr float kEdgeMargin = 1e-3f;
 
 #define QV_INLINE gnu::always_inline
 
@@ -35,45 +36,53 @@ constexpr double kEdgeMargin = 5e-4;
     for (int i = 0; i < count; ++i) out[i] = d.quotient(s[i]);
 }
 
-// Coherence bytes and approximate orientation values of a row; orientation 0 (never a value) where
-// the angle lies too near a bin edge for the approximation to decide.
-[[QV_INLINE]] inline void encodeApproximate(int const* __restrict a, int const* __restrict b, int const* __restrict x,
-                                            int count, double binsPerDegree, int bins,
-                                            unsigned char* __restrict orientation,
-                                            unsigned char* __restrict coherence) {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double tanEighthPi = 0.41421356237309504880;
-    // Every step is computed on every lane and chosen by selects, so that the loop has no branch.
+// Every step below is computed on every lane and chosen by selects, so that the loops have no branch.
+
+// The coherence bytes of a row, step by step in double as coherenceByte takes them; trunc(255 min(q, 1))
+// is its 255 above 1.
+[[QV_INLINE]] inline void coherenceRow(int const* __restrict a, int const* __restrict b, int const* __restrict x,
+                                       int count, unsigned char* __restrict coherence) {
     for (int i = 0; i < count; ++i) {
         double const A = a[i], B = b[i], X = x[i];
-        // The coherence step by step as coherenceByte takes it; trunc(255 min(q, 1)) is its 255 above 1.
         double const sum = A + B;
         double const den = sum * sum;
         double const q = ((B - A) * (B - A) + 4.0 * X * X) / (den == 0.0 ? 1.0 : den);
         double const kept = den == 0.0 ? 0.0 : std::min(q, 1.0);
         coherence[i] = static_cast<unsigned char>(static_cast<int>(255.0 * kept));
+    }
+}
 
-        // atan2(2X, B - A) from an octant and a reduced argument |w| <= tan(pi / 8).
-        double const along = B - A, across = 2.0 * X;
-        double const ax = std::fabs(along), ay = std::fabs(across);
-        double const hi = std::max(ax, ay), lo = std::min(ax, ay);
+// Approximate orientation values of a row; 0 (never a value) where the angle lies too near a bin edge
+// for the approximation to decide. atan2(2X, B - A) in single precision, from an octant and a reduced
+// argument |w| <= tan(pi / 8): B - A is taken exactly in double first, so that the single-precision
+// inputs are off by a relative 2^-24 at most.
+[[QV_INLINE]] inline void orientationRow(int const* __restrict a, int const* __restrict b, int const* __restrict x,
+                                         int count, float binsPerDegree, int bins,
+                                         unsigned char* __restrict orientation) {
+    constexpr float pi = 3.14159265358979323846f;
+    constexpr float tanEighthPi = 0.41421356237309504880f;
+    for (int i = 0; i < count; ++i) {
+        float const along = static_cast<float>(static_cast<double>(b[i]) - static_cast<double>(a[i]));
+        float const across = 2.0f * static_cast<float>(x[i]);
+        float const ax = std::fabs(along), ay = std::fabs(across);
+        float const hi = std::max(ax, ay), lo = std::min(ax, ay);
         bool const upper = lo > tanEighthPi * hi;
-        double const below = lo - hi, above = lo + hi;
-        double const w = (upper ? below : lo) / (upper ? above : (hi > 0.0 ? hi : 1.0));
-        double const z = w * w;
-        double const series =
-            w + w * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
-        double const octant = (upper ? pi / 4 : 0.0) + series;
-        double const first = ay > ax ? pi / 2 - octant : octant;
-        double const half = along < 0.0 ? pi - first : first;
-        double const r = across < 0.0 ? -half : half;
-        double const theta = r * (90.0 / pi);  // half the angle, in degrees
-        double const t = (theta < 0.0 ? theta + 180.0 : theta) * binsPerDegree + 0.5;
+        float const below = lo - hi, above = lo + hi;
+        float const w = (upper ? below : lo) / (upper ? above : (hi > 0.0f ? hi : 1.0f));
+        float const z = w * w;
+        float const series =
+            w + w * z * (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f);
+        float const octant = (upper ? pi / 4 : 0.0f) + series;
+        float const first = ay > ax ? pi / 2 - octant : octant;
+        float const half = along < 0.0f ? pi - first : first;
+        float const r = across < 0.0f ? -half : half;
+        float const theta = r * (90.0f / pi);  // half the angle, in degrees
+        float const t = (theta < 0.0f ? theta + 180.0f : theta) * binsPerDegree + 0.5f;
         int const p = static_cast<int>(t);
-        double const fraction = t - static_cast<double>(p);
+        float const fraction = t - static_cast<float>(p);
         // 0 exactly when the distance to the nearer edge is below the margin; an integer, so that the
         // choice below is made on lanes of the value's width.
-        int const clear = static_cast<int>(std::min(fraction, 1.0 - fraction) * (1.0 / kEdgeMargin));
+        int const clear = static_cast<int>(std::min(fraction, 1.0f - fraction) * (1.0f / kEdgeMargin));
         int const value = (p == 0) | (p >= bins) ? 1 : bins + 1 - p;
         orientation[i] = static_cast<unsigned char>(clear == 0 ? 0 : value);
     }
@@ -81,7 +90,8 @@ constexpr double kEdgeMargin = 5e-4;
 
 [[QV_INLINE]] inline void encodeRow(int const* a, int const* b, int const* x, int count, OrientationBins const& bins,
                                     unsigned char* orientation, unsigned char* coherence) {
-    encodeApproximate(a, b, x, count, static_cast<double>(bins.count()) / 180.0, bins.count(), orientation, coherence);
+    coherenceRow(a, b, x, count, coherence);
+    orientationRow(a, b, x, count, static_cast<float>(bins.count()) / 180.0f, bins.count(), orientation);
     for (int i = 0; i < count; ++i)
         if (orientation[i] == 0)
             orientation[i] =
