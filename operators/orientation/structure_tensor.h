@@ -71,37 +71,42 @@ inline SampleLimits sampleLimits(int width, int height, int grid) {
     return {u, v};
 }
 
-// Gradient products on the cell grid: for each sampled cell the weighted 3 x 3 differences
-// (left minus right, upper minus lower, weights 3, 10, 3) and their products gx², gy², gx·gy.
-// Cells whose sample point misses the limits are left untouched. All products fit in 32 bits
-// (|g| <= 16·255). `xx`, `yy`, `xy` are cellsX x cellsY planes of cellStride elements per row.
+// The gradient products of the first `count` cells of one cell row whose sample row is `mid` (sample
+// columns 1 + c·grid): the weighted 3 x 3 differences (left minus right, upper minus lower, weights 3,
+// 10, 3) and their products gx², gy², gx·gy. A plain loop the compiler vectorises.
+template <typename Pixel>
+inline void gradientProductsRow(Pixel const* mid, std::ptrdiff_t stride, int grid, int count, int* __restrict xx,
+                                int* __restrict yy, int* __restrict xy) {
+    Pixel const* up = mid - stride;
+    Pixel const* down = mid + stride;
+    for (int c = 0; c < count; ++c) {
+        int const x = 1 + c * grid;
+        int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
+        int const ml = mid[x - 1], mr = mid[x + 1];
+        int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
+        int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
+        int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
+        xx[c] = gx * gx;
+        yy[c] = gy * gy;
+        xy[c] = gx * gy;
+    }
+}
+
+// How many cells of a row (or rows of a column) have their sample point 1 + c·grid before the limit.
+inline int sampledCells(int limit, int grid) { return limit > 1 ? (limit - 2) / grid + 1 : 0; }
+
+// Gradient products on the cell grid (gradientProductsRow) for each sampled cell. Cells whose sample
+// point misses the limits are left untouched. All products fit in 32 bits (|g| <= 16·255). `xx`, `yy`,
+// `xy` are cellsX x cellsY planes of cellStride elements per row.
 template <typename Pixel>
 void sampleGradientProducts(Pixel const* src, int width, int height, std::ptrdiff_t stride, int grid, int* xx,
                             int* yy, int* xy, std::ptrdiff_t cellStride) {
     int const cellsX = width / grid, cellsY = height / grid;
     SampleLimits const lim = sampleLimits(width, height, grid);
-    for (int r = 0; r < cellsY; ++r) {
-        int const y = 1 + r * grid;
-        if (y >= lim.v) break;
-        Pixel const* up = src + (y - 1) * stride;
-        Pixel const* mid = up + stride;
-        Pixel const* down = mid + stride;
-        int* rxx = xx + r * cellStride;
-        int* ryy = yy + r * cellStride;
-        int* rxy = xy + r * cellStride;
-        for (int c = 0; c < cellsX; ++c) {
-            int const x = 1 + c * grid;
-            if (x >= lim.u) break;
-            int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
-            int const ml = mid[x - 1], mr = mid[x + 1];
-            int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
-            int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
-            int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
-            rxx[c] = gx * gx;
-            ryy[c] = gy * gy;
-            rxy[c] = gx * gy;
-        }
-    }
+    int const columns = std::min(sampledCells(lim.u, grid), cellsX), rows = std::min(sampledCells(lim.v, grid), cellsY);
+    for (int r = 0; r < rows; ++r)
+        gradientProductsRow(src + (1 + r * grid) * stride, stride, grid, columns, xx + r * cellStride,
+                            yy + r * cellStride, xy + r * cellStride);
 }
 
 // Replaces two derivative responses (offset removed on the way) by the tensor products:

@@ -98,25 +98,6 @@ constexpr float kEdgeMargin = 1e-3f;
                 bins.value(static_cast<double>(a[i]), static_cast<double>(b[i]), static_cast<double>(x[i]));
 }
 
-// The products of sampleGradientProducts for the first `count` cells of one cell row, whose sample
-// row is `mid`.
-[[QV_INLINE]] inline void sampleRow(unsigned char const* mid, std::ptrdiff_t stride, int grid, int count,
-                                    int* __restrict xx, int* __restrict yy, int* __restrict xy) {
-    unsigned char const* up = mid - stride;
-    unsigned char const* down = mid + stride;
-    for (int c = 0; c < count; ++c) {
-        int const x = 1 + c * grid;
-        int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
-        int const ml = mid[x - 1], mr = mid[x + 1];
-        int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
-        int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
-        int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
-        xx[c] = gx * gx;
-        yy[c] = gy * gy;
-        xy[c] = gx * gy;
-    }
-}
-
 // sums[i] = padded[i] + ... + padded[i + window - 1] for i < count; padded (count + window - 1 values)
 // is used up. The window is cut into blocks of 1, 2, 4 ... values after the binary digits of its
 // length, laid end to end; padded turns into the sums of blocks of one size after the other, each
@@ -174,9 +155,9 @@ struct Plan {
         if (sampled > 0) {
             unsigned char const* mid = p.src + static_cast<std::ptrdiff_t>(1 + r * p.grid) * p.stride;
             if (p.grid == 2)
-                sampleRow(mid, p.stride, 2, sampled, xx, yy, xy);
+                gradientProductsRow(mid, p.stride, 2, sampled, xx, yy, xy);
             else
-                sampleRow(mid, p.stride, p.grid, sampled, xx, yy, xy);
+                gradientProductsRow(mid, p.stride, p.grid, sampled, xx, yy, xy);
         }
         for (int plane = 0; plane < 3; ++plane) {
             int* inner = padded.data() + static_cast<std::size_t>(plane) * paddedRow + p.rx;
@@ -252,15 +233,13 @@ bool smoothedTensorCells(unsigned char const* src, int width, int height, std::p
     if (cellsX < 1 || cellsY < 1 || rx >= cellsX || ry >= cellsY) return false;
     if (2 * rx + 1 > kMaxWindow || 2 * ry + 1 > kMaxWindow) return false;
     SampleLimits const lim = sampleLimits(width, height, grid);
-    // Cells c with 1 + c g < u are sampled, the others keep zero products.
-    auto sampledBefore = [grid](int limit) { return limit > 1 ? (limit - 2) / grid + 1 : 0; };
     Plan const p{src,
                  stride,
                  grid,
                  cellsX,
                  cellsY,
-                 std::min(sampledBefore(lim.u), cellsX),
-                 std::min(sampledBefore(lim.v), cellsY),
+                 std::min(sampledCells(lim.u, grid), cellsX),
+                 std::min(sampledCells(lim.v, grid), cellsY),
                  rx,
                  ry,
                  TruncatingDivisor(2 * rx + 1),
