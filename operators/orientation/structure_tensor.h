@@ -73,10 +73,11 @@ inline SampleLimits sampleLimits(int width, int height, int grid) {
 
 // The gradient products of the first `count` cells of one cell row whose sample row is `mid` (sample
 // columns 1 + c·grid): the weighted 3 x 3 differences (left minus right, upper minus lower, weights 3,
-// 10, 3) and their products gx², gy², gx·gy. A plain loop the compiler vectorises.
+// 10, 3) and their products gx², gy², gx·gy. A plain loop the compiler vectorises; always inlined, so
+// that a caller's constant grid and its instruction set shape the loop.
 template <typename Pixel>
-inline void gradientProductsRow(Pixel const* mid, std::ptrdiff_t stride, int grid, int count, int* __restrict xx,
-                                int* __restrict yy, int* __restrict xy) {
+[[gnu::always_inline]] inline void gradientProductsRow(Pixel const* mid, std::ptrdiff_t stride, int grid, int count,
+                                                       int* __restrict xx, int* __restrict yy, int* __restrict xy) {
     Pixel const* up = mid - stride;
     Pixel const* down = mid + stride;
     for (int c = 0; c < count; ++c) {
