@@ -43,12 +43,13 @@ void OperatorLabeling<T>::execute() {
     Image<T> visualization(1, width, height, T(0));
     ImageChannel<T> const* plane = in->channel(0);
     std::vector<T> zeros;
+    // "labels" receives its copy of the list as the list is made.
     findPixelGroups(planePixels(plane, width, height, zeros), width, height, width, objectColour_.value, *groups_,
-                    *scratch_, visualization.channels[0]->data, width);
+                    *scratch_, visualization.channels[0]->data, width, labels);
+    labels->setName(groups_->name());
 
     *out = std::move(visualization);
     setOutputName(out, createOutputPrefix(nullptr), inputName);
-    *labels = *groups_;
     stopWatch();
 }
 

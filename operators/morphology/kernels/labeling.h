@@ -107,13 +107,20 @@ Growth growGroup(std::uint8_t* mask, std::size_t pw, GrowthPoint* points, unsign
 // is drawn into it as it is found: its points in grey value i mod 15 + 1, then its marks
 // (drawGroupMarks). Groups are found one after the other, so this is the order of a drawing over the
 // finished list, without a second walk over the points.
+//
+// When `copies` is not null it ends up equal to `groups`, each group copied as soon as it is complete,
+// while its points are still in the cache; its old elements give their storage the same way.
 template <typename T>
 void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride, int value,
-                     std::vector<PixelGroup>& groups, PixelGroupScratch& scratch, T* drawn,
-                     std::ptrdiff_t drawnStride) {
+                     std::vector<PixelGroup>& groups, PixelGroupScratch& scratch, T* drawn, std::ptrdiff_t drawnStride,
+                     std::vector<PixelGroup>* copies = nullptr) {
     T const object = static_cast<T>(value);
+    auto none = [&] {
+        groups.clear();
+        if (copies) copies->clear();
+    };
     // Too small for a seed, or no pixel can hold the value.
-    if (width < 3 || height < 3 || static_cast<double>(object) != static_cast<double>(value)) return groups.clear();
+    if (width < 3 || height < 3 || static_cast<double>(object) != static_cast<double>(value)) return none();
 
     // Object pixels not yet in a group, with a closed ring around the image so that the growth needs no
     // bounds tests. Every run rewrites the inner pixels and clears the ring; the growth only ever
@@ -136,7 +143,7 @@ void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride
         }
         objects += count;
     }
-    if (objects == 0) return groups.clear();
+    if (objects == 0) return none();
 
     // Room for every object pixel and the one the growth writes past the last.
     std::vector<GrowthPoint>& found = scratch.found;
@@ -158,6 +165,12 @@ void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride
         group.box = Rect<int>(static_cast<int>(g.left), static_cast<int>(g.right) + 1, static_cast<int>(g.top),
                               static_cast<int>(g.bottom) + 1);
         if (drawn) drawGroupMarks(group, index, drawn, width, height, drawnStride);
+        if (copies) {
+            if (index < copies->size())
+                (*copies)[index] = group;
+            else
+                copies->push_back(group);
+        }
     };
 
     // Seeds: the open pixels off the outermost rows and columns, in raster order.
@@ -171,6 +184,7 @@ void findPixelGroups(T const* data, int width, int height, std::ptrdiff_t stride
         }
     }
     groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(used), groups.end());
+    if (copies) copies->erase(copies->begin() + static_cast<std::ptrdiff_t>(used), copies->end());
 }
 
 }  // namespace quorvex
