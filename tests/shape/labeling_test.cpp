@@ -27,15 +27,17 @@ struct Labels {
     std::string name;
 };
 
-// One run of op on g, all three outputs read back.
+// One run of op on g, all three outputs read back; the groups go to `kept` when one is given (a host
+// that keeps its list from run to run) and are copied from there.
 template <typename Op>
-Labels run(Op& op, Grid const& g, char const* name = "") {
+Labels run(Op& op, Grid const& g, char const* name = "", PixelGroupVector* kept = nullptr) {
     Bytes in = plane<unsigned char>(g.width, g.height, shapetest::toBytes(g), name), out;
     Labels l;
     op.setInput("input image", &in);
     op.setOutput("output image", &out);
-    op.setOutput("labels", &l.groups);
+    op.setOutput("labels", kept ? kept : &l.groups);
     op.execute();
+    if (kept) l.groups = *kept;
     l.drawn = shapetest::fromBytes(out.width(), out.height(), pixels(out));
     l.name = out.name().toUtf8();
     return l;
@@ -231,10 +233,11 @@ TEST(Labeling, MatchesAPlainBreadthFirstGrowth) {
 }
 
 // One operator over images of changing size and content: each run's groups and drawing are those of
-// that image alone, whatever the runs before it left.
+// that image alone, whatever the runs before it left, in a fresh list and in one the host keeps.
 TEST(Labeling, RepeatedRunsGiveEachImageItsOwnGroups) {
     std::mt19937 rng(7);
     auto op = create("Labeling");
+    PixelGroupVector kept;
     struct Run {
         int w, h;
         double density;
@@ -244,6 +247,7 @@ TEST(Labeling, RepeatedRunsGiveEachImageItsOwnGroups) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
         Grid const g = shapetest::randomGrid(rng, r.w, r.h, r.density, false);
         expectReferenceGroups(run(*op, g), g, 255);
+        expectReferenceGroups(run(*op, g, "", &kept), g, 255);
     }
 }
 
