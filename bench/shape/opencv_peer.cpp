@@ -9,12 +9,15 @@
 
 namespace shapebench {
 
-int peerLabels(std::vector<unsigned char> const& in, int width, int height, std::vector<int>& labels) {
+int peerLabels(std::vector<unsigned char> const& in, int width, int height, PeerComponents& out) {
     qvbench::peerOnOneThread();
     cv::Mat const src(height, width, CV_8U, const_cast<unsigned char*>(in.data()));
-    labels.resize(in.size());
-    cv::Mat dst(height, width, CV_32S, labels.data());
-    return cv::connectedComponents(src, dst, 4, CV_32S);
+    out.labels.resize(in.size());
+    cv::Mat dst(height, width, CV_32S, out.labels.data()), stats, centroids;
+    int const found = cv::connectedComponentsWithStats(src, dst, stats, centroids, 4, CV_32S);
+    out.stats.assign(stats.ptr<int>(), stats.ptr<int>() + stats.total());
+    out.centroids.assign(centroids.ptr<double>(), centroids.ptr<double>() + centroids.total());
+    return found;
 }
 
 bool peerThinning(std::vector<unsigned char> const& in, int width, int height, std::vector<unsigned char>& out) {

@@ -13,12 +13,16 @@ constexpr int kDefaultObjectColour = 255;
 
 template <typename T>
 OperatorLabeling<T>::OperatorLabeling(ImagingLibrary* library)
-    : ImagingOperatorDefault(library, nullptr, "ImagingOperatorDefault"), groups_(new PixelGroupVector) {
+    : ImagingOperatorDefault(library, nullptr, "ImagingOperatorDefault"), groups_(new PixelGroupVector),
+      scratch_(new PixelGroupScratch) {
     installInt("object color", "object color", kDefaultObjectColour);
     installInput(&imageAllocator_, "input image", "input image for this operator", TypeImage, false);
     installOutput(&imageAllocator_, "output image", "visualization image", TypeImage, false);
     installOutput(&groupsAllocator_, "labels", "labels", TypePixelGroups, false);
 }
+
+template <typename T>
+OperatorLabeling<T>::~OperatorLabeling() = default;
 
 template <typename T>
 void OperatorLabeling<T>::execute() {
@@ -33,19 +37,19 @@ void OperatorLabeling<T>::execute() {
 
     int const width = in->width(), height = in->height();
     WString const inputName = in->name();
-    groups_ = std::make_unique<PixelGroupVector>();
     objectColour_.value = colour->value;
 
     // Made before the plane is read: an input without planes has no size, which is the size error.
     Image<T> visualization(1, width, height, T(0));
     ImageChannel<T> const* plane = in->channel(0);
     std::vector<T> zeros;
-    findPixelGroups(planePixels(plane, width, height, zeros), width, height, width, objectColour_.value, *groups_);
-    drawPixelGroups(*groups_, visualization.channels[0]->data, width, height, width);
+    // "labels" receives its copy of the list as the list is made.
+    findPixelGroups(planePixels(plane, width, height, zeros), width, height, width, objectColour_.value, *groups_,
+                    *scratch_, visualization.channels[0]->data, width, labels);
+    labels->setName(groups_->name());
 
     *out = std::move(visualization);
     setOutputName(out, createOutputPrefix(nullptr), inputName);
-    *labels = *groups_;
     stopWatch();
 }
 

@@ -1,6 +1,9 @@
 #include "operators/orientation/orient_estimator.h"
 
+#include <optional>
+
 #include "foundation/lookup_table.h"
+#include "operators/orientation/kernels/tensor_cells.h"
 #include "operators/orientation/structure_tensor.h"
 #include "plugin/operator_support.h"
 
@@ -15,6 +18,25 @@ constexpr int kLabelPalette = 8;
 
 void setIfInRange(ImagingOperatorDefault& op, char const* key, int value) {
     if (auto* v = op.parameterAs<IntValue>(key)) v->setValue(value);
+}
+
+// The window of a box mean of one pass, (2 rx + 1) x (2 ry + 1), with the sides it writes back.
+struct PlainBox {
+    IntValue* width;
+    IntValue* height;
+    int rx, ry;
+};
+
+// The box of the integer average when its parameters ask for a single pass, which the cell pass
+// computes itself; nothing otherwise, and the operator runs.
+std::optional<PlainBox> plainBoxOf(ImagingOperatorDefault& average) {
+    auto* width = average.parameterAs<IntValue>("box width");
+    auto* height = average.parameterAs<IntValue>("box height");
+    auto* iterations = average.parameterAs<IntValue>("iterations");
+    if (!width || !height || !iterations || iterations->value != 1 || width->value < 1 || height->value < 1)
+        return std::nullopt;
+    // Even sides are made odd, as the average makes them.
+    return PlainBox{width, height, (width->value | 1) / 2, (height->value | 1) / 2};
 }
 
 }  // namespace
@@ -110,19 +132,25 @@ void OperatorOrientEstimator<T>::execute() {
     // An input narrower or lower than one cell has no cell to sample: both maps are 0, the value
     // of every uncovered pixel.
     if (cells > 0) {
-        Image<int> xx(1, cellsX, cellsY, 0), xy(1, cellsX, cellsY, 0), yy(1, cellsX, cellsY, 0);
-        sampleGradientProducts(source.data, width, height, source.width, grid, xx.channels[0]->data,
-                               yy.channels[0]->data, xy.channels[0]->data, cellsX);
-
-        smoothInPlace(*ports.lowPass, {&xx, &xy, &yy});
-
-        int const* a = xx.channels[0]->data;
-        int const* b = yy.channels[0]->data;
-        int const* x = xy.channels[0]->data;
         OrientationBins const bins(ports.orientations);
-        encodeTensor(a, b, x, cellsX, cellsY, cellsX, orientationCells.data(), cellsX,
-                     [&bins](double A, double B, double X) { return bins.value(A, B, X); });
-        encodeTensor(a, b, x, cellsX, cellsY, cellsX, coherenceCells.data(), cellsX, coherenceByte);
+        // The default smoothing, one pass of the integer average, goes with the sampling and the
+        // encoding in one sweep over the cells; any other low-pass operator runs on the product planes.
+        std::optional<PlainBox> const box =
+            ports.lowPass == static_cast<ImagingOperator*>(&average_) ? plainBoxOf(average_) : std::nullopt;
+        if (box && smoothedTensorCells(source.data, width, height, source.width, grid, box->rx, box->ry, bins,
+                                       orientationCells.data(), coherenceCells.data())) {
+            box->width->setValue(2 * box->rx + 1);
+            box->height->setValue(2 * box->ry + 1);
+            average_.setInput("input image", nullptr);
+            average_.setOutput("output image", nullptr);
+        } else {
+            Image<int> xx(1, cellsX, cellsY, 0), xy(1, cellsX, cellsY, 0), yy(1, cellsX, cellsY, 0);
+            sampleGradientProducts(source.data, width, height, source.width, grid, xx.channels[0]->data,
+                                   yy.channels[0]->data, xy.channels[0]->data, cellsX);
+            smoothInPlace(*ports.lowPass, {&xx, &xy, &yy});
+            encodeTensorRow(xx.channels[0]->data, yy.channels[0]->data, xy.channels[0]->data, static_cast<int>(cells),
+                            bins, orientationCells.data(), coherenceCells.data());
+        }
     }
 
     // The input's pixels are no longer read, so an output may share its object.

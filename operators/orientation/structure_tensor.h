@@ -71,37 +71,43 @@ inline SampleLimits sampleLimits(int width, int height, int grid) {
     return {u, v};
 }
 
-// Gradient products on the cell grid: for each sampled cell the weighted 3 x 3 differences
-// (left minus right, upper minus lower, weights 3, 10, 3) and their products gx², gy², gx·gy.
-// Cells whose sample point misses the limits are left untouched. All products fit in 32 bits
-// (|g| <= 16·255). `xx`, `yy`, `xy` are cellsX x cellsY planes of cellStride elements per row.
+// The gradient products of the first `count` cells of one cell row whose sample row is `mid` (sample
+// columns 1 + c·grid): the weighted 3 x 3 differences (left minus right, upper minus lower, weights 3,
+// 10, 3) and their products gx², gy², gx·gy. A plain loop the compiler vectorises; always inlined, so
+// that a caller's constant grid and its instruction set shape the loop.
+template <typename Pixel>
+[[gnu::always_inline]] inline void gradientProductsRow(Pixel const* mid, std::ptrdiff_t stride, int grid, int count,
+                                                       int* __restrict xx, int* __restrict yy, int* __restrict xy) {
+    Pixel const* up = mid - stride;
+    Pixel const* down = mid + stride;
+    for (int c = 0; c < count; ++c) {
+        int const x = 1 + c * grid;
+        int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
+        int const ml = mid[x - 1], mr = mid[x + 1];
+        int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
+        int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
+        int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
+        xx[c] = gx * gx;
+        yy[c] = gy * gy;
+        xy[c] = gx * gy;
+    }
+}
+
+// How many cells of a row (or rows of a column) have their sample point 1 + c·grid before the limit.
+inline int sampledCells(int limit, int grid) { return limit > 1 ? (limit - 2) / grid + 1 : 0; }
+
+// Gradient products on the cell grid (gradientProductsRow) for each sampled cell. Cells whose sample
+// point misses the limits are left untouched. All products fit in 32 bits (|g| <= 16·255). `xx`, `yy`,
+// `xy` are cellsX x cellsY planes of cellStride elements per row.
 template <typename Pixel>
 void sampleGradientProducts(Pixel const* src, int width, int height, std::ptrdiff_t stride, int grid, int* xx,
                             int* yy, int* xy, std::ptrdiff_t cellStride) {
     int const cellsX = width / grid, cellsY = height / grid;
     SampleLimits const lim = sampleLimits(width, height, grid);
-    for (int r = 0; r < cellsY; ++r) {
-        int const y = 1 + r * grid;
-        if (y >= lim.v) break;
-        Pixel const* up = src + (y - 1) * stride;
-        Pixel const* mid = up + stride;
-        Pixel const* down = mid + stride;
-        int* rxx = xx + r * cellStride;
-        int* ryy = yy + r * cellStride;
-        int* rxy = xy + r * cellStride;
-        for (int c = 0; c < cellsX; ++c) {
-            int const x = 1 + c * grid;
-            if (x >= lim.u) break;
-            int const ul = up[x - 1], uc = up[x], ur = up[x + 1];
-            int const ml = mid[x - 1], mr = mid[x + 1];
-            int const dl = down[x - 1], dc = down[x], dr = down[x + 1];
-            int const gx = 3 * (ul - ur) + 10 * (ml - mr) + 3 * (dl - dr);
-            int const gy = 3 * (ul - dl) + 10 * (uc - dc) + 3 * (ur - dr);
-            rxx[c] = gx * gx;
-            ryy[c] = gy * gy;
-            rxy[c] = gx * gy;
-        }
-    }
+    int const columns = std::min(sampledCells(lim.u, grid), cellsX), rows = std::min(sampledCells(lim.v, grid), cellsY);
+    for (int r = 0; r < rows; ++r)
+        gradientProductsRow(src + (1 + r * grid) * stride, stride, grid, columns, xx + r * cellStride,
+                            yy + r * cellStride, xy + r * cellStride);
 }
 
 // Replaces two derivative responses (offset removed on the way) by the tensor products:
@@ -139,7 +145,13 @@ inline void expandCells(unsigned char const* cells, int cellsX, int cellsY, std:
     for (int r = 0; r < cellsY; ++r) {
         unsigned char* first = dst + static_cast<std::ptrdiff_t>(r) * grid * stride;
         unsigned char const* cell = cells + r * cellStride;
-        for (int c = 0; c < cellsX; ++c) std::memset(first + c * grid, cell[c], static_cast<std::size_t>(grid));
+        // Plain loops that the compiler vectorises; the common grid of 2 as an interleave of each row with itself.
+        if (grid == 2) {
+            for (int c = 0; c < cellsX; ++c) first[2 * c] = first[2 * c + 1] = cell[c];
+        } else {
+            for (int c = 0; c < cellsX; ++c)
+                for (int j = 0; j < grid; ++j) first[c * grid + j] = cell[c];
+        }
         std::memset(first + covered, 0, static_cast<std::size_t>(width - covered));
         for (int i = 1; i < grid; ++i) std::memcpy(first + i * stride, first, rowBytes);
     }

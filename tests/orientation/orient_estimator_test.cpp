@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/lookup_table.h"
+#include "orientation/tensor_reference.h"
 #include "support/host.h"
 
 using namespace qvtest;
@@ -352,6 +353,45 @@ TEST(LocalOrientation, MatchesAPlainReferenceOnRandomImages) {
                 ASSERT_EQ(m.coh(x, y), wantCoherence) << c.w << "x" << c.h << " g" << c.grid << " at " << x << ","
                                                       << y;
             }
+    }
+}
+
+// The default smoothing, which the estimator computes along with its sampling, against the plain box
+// mean; an even window (made odd and written back), and a window as wide as the cell grid, which the
+// average runs itself on the product planes.
+TEST(LocalOrientation, SmoothedCellsMatchAPlainBoxMean) {
+    auto op = create("Local Orientation");
+    auto* average = dynamic_cast<ImagingOperator*>(choice(*op, kLowPass, 0));
+    ASSERT_NE(average, nullptr);
+    struct Case {
+        int w, h, grid, boxW, boxH, n, usedW, usedH;
+    };
+    std::mt19937 rng(17);
+    for (Case c : {Case{70, 52, 2, 15, 15, 180, 15, 15}, Case{70, 52, 2, 6, 4, 8, 7, 5},
+                   Case{61, 47, 3, 15, 15, 180, 15, 15}, Case{40, 30, 2, 41, 3, 180, 41, 3},
+                   Case{43, 33, 1, 31, 9, 255, 31, 9}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " box " + std::to_string(c.boxW) + "x" +
+                     std::to_string(c.boxH));
+        setInt(*op, "grid discretization", c.grid);
+        setInt(*op, "number of orientations", c.n);
+        setAverageBox(*op, c.boxW, c.boxH);
+        std::vector<unsigned char> px(static_cast<std::size_t>(c.w * c.h));
+        for (unsigned char& v : px) v = static_cast<unsigned char>(rng() % 256);
+        Bytes image = generate(c.w, c.h, [&](int x, int y) { return px[static_cast<std::size_t>(y * c.w + x)]; });
+        Maps m = run(*op, image);
+        orienttest::Cells const want =
+            orienttest::referenceCells(px, c.w, c.h, c.grid, c.usedW / 2, c.usedH / 2, c.n);
+        int const cw = c.w / c.grid, ch = c.h / c.grid;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                bool const covered = x / c.grid < cw && y / c.grid < ch;
+                std::size_t const cell = static_cast<std::size_t>((y / c.grid) * cw + x / c.grid);
+                ASSERT_EQ(m.orient(x, y), covered ? want.orientation[cell] : 0) << x << "," << y;
+                ASSERT_EQ(m.coh(x, y), covered ? want.coherence[cell] : 0) << x << "," << y;
+            }
+        EXPECT_EQ(average->parameter(WString("box width"))->objectAs<IntValue>()->value, c.usedW);
+        EXPECT_EQ(average->parameter(WString("box height"))->objectAs<IntValue>()->value, c.usedH);
+        expectUnbound(*op, kLowPass);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,18 +27,26 @@ struct Labels {
     std::string name;
 };
 
-Labels label(Grid const& g, int colour = 255, char const* name = "") {
-    auto op = create("Labeling");
-    setInt(*op, "object color", colour);
+// One run of op on g, all three outputs read back; the groups go to `kept` when one is given (a host
+// that keeps its list from run to run) and are copied from there.
+template <typename Op>
+Labels run(Op& op, Grid const& g, char const* name = "", PixelGroupVector* kept = nullptr) {
     Bytes in = plane<unsigned char>(g.width, g.height, shapetest::toBytes(g), name), out;
     Labels l;
-    op->setInput("input image", &in);
-    op->setOutput("output image", &out);
-    op->setOutput("labels", &l.groups);
-    op->execute();
+    op.setInput("input image", &in);
+    op.setOutput("output image", &out);
+    op.setOutput("labels", kept ? kept : &l.groups);
+    op.execute();
+    if (kept) l.groups = *kept;
     l.drawn = shapetest::fromBytes(out.width(), out.height(), pixels(out));
     l.name = out.name().toUtf8();
     return l;
+}
+
+Labels label(Grid const& g, int colour = 255, char const* name = "") {
+    auto op = create("Labeling");
+    setInt(*op, "object color", colour);
+    return run(*op, g, name);
 }
 
 }  // namespace
@@ -147,6 +156,68 @@ TEST(Labeling, ColoursCycleThroughFifteenAndFramesStayInsideTheImage) {
     EXPECT_EQ(corner.drawn.px, expected.px);
 }
 
+// The visualization drawn plainly from the reference groups, group after group: points, centre, frame.
+Grid drawnReference(Grid const& g, std::vector<shapetest::Group> const& groups) {
+    Grid v(g.width, g.height);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        auto const& points = groups[i].points;
+        int const c = static_cast<int>(i % 15) + 1;
+        double sx = 0, sy = 0;
+        int left = g.width, right = -1, top = g.height, bottom = -1;
+        for (auto const& p : points) {
+            v.at(p.x, p.y) = c;
+            sx += p.x;
+            sy += p.y;
+            left = std::min(left, p.x - 1);
+            right = std::max(right, p.x + 1);
+            top = std::min(top, p.y - 1);
+            bottom = std::max(bottom, p.y + 1);
+        }
+        double const n = static_cast<double>(points.size());
+        v.at(static_cast<int>(sx / n), static_cast<int>(sy / n)) = 255;
+        int const f = (c + 4) % 15;
+        for (int x = std::max(left, 0); x < std::min(right, g.width - 1); ++x) {
+            if (top >= 0) v.at(x, top) = f;
+            if (bottom < g.height - 1) v.at(x, bottom) = f;
+        }
+        for (int y = std::max(top, 0); y <= std::min(bottom, g.height - 1); ++y) {
+            if (left >= 0) v.at(left, y) = f;
+            if (right < g.width) v.at(right, y) = f;
+        }
+    }
+    return v;
+}
+
+// The groups in the reference's order with their points, centres and boxes, and the drawing.
+void expectReferenceGroups(Labels const& l, Grid const& g, int colour) {
+    auto const expected = shapetest::labels(g, colour);
+    ASSERT_EQ(l.groups.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        PixelGroup const& got = l.groups[k];
+        auto const& want = expected[k].points;
+        ASSERT_EQ(got.size(), want.size()) << k;
+        double sx = 0, sy = 0;
+        int left = g.width, right = -1, top = g.height, bottom = -1;
+        for (std::size_t p = 0; p < want.size(); ++p) {
+            EXPECT_EQ(got[p].x, static_cast<unsigned>(want[p].x));
+            EXPECT_EQ(got[p].y, static_cast<unsigned>(want[p].y));
+            sx += want[p].x;
+            sy += want[p].y;
+            left = std::min(left, want[p].x);
+            right = std::max(right, want[p].x);
+            top = std::min(top, want[p].y);
+            bottom = std::max(bottom, want[p].y);
+        }
+        EXPECT_DOUBLE_EQ(got.centre.x, sx / static_cast<double>(want.size()));
+        EXPECT_DOUBLE_EQ(got.centre.y, sy / static_cast<double>(want.size()));
+        EXPECT_EQ(got.box.left, left);
+        EXPECT_EQ(got.box.right, right + 1);
+        EXPECT_EQ(got.box.top, top);
+        EXPECT_EQ(got.box.bottom, bottom + 1);
+    }
+    EXPECT_EQ(l.drawn.px, drawnReference(g, expected).px);
+}
+
 TEST(Labeling, MatchesAPlainBreadthFirstGrowth) {
     std::mt19937 rng(99);
     for (int i = 0; i < 12; ++i) {
@@ -156,33 +227,27 @@ TEST(Labeling, MatchesAPlainBreadthFirstGrowth) {
             if (v && rng() % 5 == 0) v = 40;  // a second colour the run must not join
         for (int colour : {255, 40}) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " colour " + std::to_string(colour));
-            Labels const l = label(g, colour);
-            auto const expected = shapetest::labels(g, colour);
-            ASSERT_EQ(l.groups.size(), expected.size());
-            for (std::size_t k = 0; k < expected.size(); ++k) {
-                PixelGroup const& got = l.groups[k];
-                auto const& want = expected[k].points;
-                ASSERT_EQ(got.size(), want.size()) << k;
-                double sx = 0, sy = 0;
-                int left = w, right = -1, top = h, bottom = -1;
-                for (std::size_t p = 0; p < want.size(); ++p) {
-                    EXPECT_EQ(got[p].x, static_cast<unsigned>(want[p].x));
-                    EXPECT_EQ(got[p].y, static_cast<unsigned>(want[p].y));
-                    sx += want[p].x;
-                    sy += want[p].y;
-                    left = std::min(left, want[p].x);
-                    right = std::max(right, want[p].x);
-                    top = std::min(top, want[p].y);
-                    bottom = std::max(bottom, want[p].y);
-                }
-                EXPECT_DOUBLE_EQ(got.centre.x, sx / static_cast<double>(want.size()));
-                EXPECT_DOUBLE_EQ(got.centre.y, sy / static_cast<double>(want.size()));
-                EXPECT_EQ(got.box.left, left);
-                EXPECT_EQ(got.box.right, right + 1);
-                EXPECT_EQ(got.box.top, top);
-                EXPECT_EQ(got.box.bottom, bottom + 1);
-            }
+            expectReferenceGroups(label(g, colour), g, colour);
         }
+    }
+}
+
+// One operator over images of changing size and content: each run's groups and drawing are those of
+// that image alone, whatever the runs before it left, in a fresh list and in one the host keeps.
+TEST(Labeling, RepeatedRunsGiveEachImageItsOwnGroups) {
+    std::mt19937 rng(7);
+    auto op = create("Labeling");
+    PixelGroupVector kept;
+    struct Run {
+        int w, h;
+        double density;
+    };
+    for (Run const r : {Run{120, 90, 0.55}, Run{37, 21, 0.4}, Run{37, 21, 0.6}, Run{160, 3, 0.7}, Run{9, 140, 0.5},
+                        Run{64, 64, 0.0}, Run{200, 150, 0.58}}) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+        Grid const g = shapetest::randomGrid(rng, r.w, r.h, r.density, false);
+        expectReferenceGroups(run(*op, g), g, 255);
+        expectReferenceGroups(run(*op, g, "", &kept), g, 255);
     }
 }
 
