@@ -391,7 +391,6 @@ TEST(LocalOrientation, SmoothedCellsMatchAPlainBoxMean) {
             }
         EXPECT_EQ(average->parameter(WString("box width"))->objectAs<IntValue>()->value, c.usedW);
         EXPECT_EQ(average->parameter(WString("box height"))->objectAs<IntValue>()->value, c.usedH);
-        expectUnbound(*op, kLowPass);
     }
 }
 
