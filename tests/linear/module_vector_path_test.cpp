@@ -24,7 +24,12 @@ TEST(ModuleVectorPath, IsTheOneQvSimdAsks) {
     ASSERT_NE(module, nullptr) << "module not loaded: " << QV_IMAGING_MODULE;
     // The module's copy of the dispatcher, by its symbol.
     auto* moduleLevel = reinterpret_cast<SimdLevel (*)()>(dlsym(module, "_ZN7quorvex9simdLevelEv"));
-    ASSERT_NE(moduleLevel, nullptr) << "the module exports no quorvex::simdLevel()";
+    if (moduleLevel == nullptr && hardwareSimdLevel() == SimdLevel::Portable) {
+        // A processor with only the plain path (ARM): the module's kernels never ask, so it has none.
+        dlclose(module);
+        GTEST_SKIP() << "this processor has only the portable path";
+    }
+    ASSERT_NE(moduleLevel, nullptr) << "the module exports no quorvex::simdLevel(): " << dlerror();
     SimdLevel const taken = moduleLevel();
     dlclose(module);
 
