@@ -15,11 +15,34 @@ namespace {
 float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-tau * (v - mu))); }
 
 // A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
-// multiples of 2 pi that occur here.
+// multiples of 2 pi that occur here. The first step of each loop is a select, so the
+// usual case, a difference of two angles in [0, 2 pi), takes no branch.
 float signedGap(float a) {
+    a = a >= kPi ? a - 2 * kPi : a;
     while (a >= kPi) a -= 2 * kPi;
+    a = a < -kPi ? a + 2 * kPi : a;
     while (a < -kPi) a += 2 * kPi;
     return a;
+}
+
+// Sorts keys ascending by their upper 32 bits, keeping the given order among equals: least
+// significant byte first, each pass stable; a pass that would leave every key in one
+// bucket is skipped. No comparisons, so no branches that depend on the data.
+void sortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare) {
+    spare.resize(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::uint32_t count[256] = {};
+        for (std::uint64_t k : keys) ++count[k >> shift & 0xff];
+        if (count[keys[0] >> shift & 0xff] == keys.size()) continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : count) {
+            std::uint32_t const n = c;
+            c = at;
+            at += n;
+        }
+        for (std::uint64_t k : keys) spare[count[k >> shift & 0xff]++] = k;
+        keys.swap(spare);
+    }
 }
 
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
@@ -92,19 +115,28 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     // Each pair as one key that sorts the most similar first and, among equals, in the
     // order the pairs were made: the similarity's bits (positive floats order as their
     // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
-    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> keys, spare;
+    // B's minutiae of a direction close enough to A's, gathered without a branch per pair.
+    std::vector<std::uint32_t> turnable(usableB.size());
     CylinderSumsFn const sumsOf = cylinderSums();
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
+        std::size_t n = 0;
         for (std::uint32_t j : usableB) {
-            if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
+            turnable[n] = j;
+            n += !(std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint32_t const j = turnable[k];
             float const s = cylinderSimilarity(A, i, B, j, sumsOf);
             if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
     if (keys.empty()) return 0;
-    std::sort(keys.begin(), keys.end());
+    // The pairs were made in ascending order of their indices, so this is the order of the
+    // whole keys.
+    sortByUpperHalf(keys, spare);
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
@@ -137,13 +169,22 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
+    // Most pairs of pairs disagree: each row keeps only its nonzero terms, in the order of
+    // the row, which leaves every sum as it was.
+    std::vector<std::uint32_t> rowStart(m + 1, 0), agreeing;
+    std::vector<float> weight;
+    for (std::size_t t = 0; t < m; ++t) {
+        for (std::size_t k = 0; k < m; ++k)
+            if (rho[t * m + k] != 0) agreeing.push_back(std::uint32_t(k)), weight.push_back(rho[t * m + k]);
+        rowStart[t + 1] = std::uint32_t(agreeing.size());
+    }
     std::vector<float> lambda(m), next(m);
     for (std::size_t t = 0; t < m; ++t) lambda[t] = top[t].sim;
     if (m > 1)
         for (int it = 0; it < 5; ++it) {
             for (std::size_t t = 0; t < m; ++t) {
                 float s = 0;
-                for (std::size_t k = 0; k < m; ++k) s += rho[t * m + k] * lambda[k];
+                for (std::uint32_t e = rowStart[t]; e < rowStart[t + 1]; ++e) s += weight[e] * lambda[agreeing[e]];
                 next[t] = 0.5f * lambda[t] + 0.5f * s / float(m - 1);
             }
             lambda.swap(next);
