@@ -2,6 +2,7 @@
 
 #include "dermalyn/cylinder.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +15,7 @@ bool avx2Usable() {
     char const* request = std::getenv("QV_SIMD");
     if (request && (std::strcmp(request, "portable") == 0 || std::strcmp(request, "scalar") == 0)) return false;
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
@@ -22,8 +23,10 @@ bool avx2Usable() {
 
 // One body for both paths, vectorised by the compiler for the target it is inlined into.
 // At most 255^2 per cell and 112 * 6 cells: far inside 32 bits.
-[[gnu::always_inline]] inline CylinderSums sums(CylinderView a, CylinderView b, int ns) {
-    CylinderSums s{0, 0, 0};
+[[gnu::always_inline]] inline CylinderSums sums(CylinderView a, CylinderView b, int ns, int minCommon) {
+    CylinderSums s{0, 0, 0, 0};
+    for (int k = 0; k < cylinder::kBitWords; ++k) s.common += std::popcount(a.bits[k] & b.bits[k]);
+    if (s.common < minCommon) return s;
     for (int k = 0; k < ns; ++k) {
         s.energyA += a.energy[k] & b.mask[k];
         s.energyB += b.energy[k] & a.mask[k];
@@ -35,11 +38,14 @@ bool avx2Usable() {
 
 }  // namespace
 
-CylinderSums cylinderSumsPortable(CylinderView a, CylinderView b, int ns) { return sums(a, b, ns); }
+CylinderSums cylinderSumsPortable(CylinderView a, CylinderView b, int ns, int minCommon) {
+    return sums(a, b, ns, minCommon);
+}
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) CylinderSums cylinderSumsAvx2(CylinderView a, CylinderView b, int ns) {
-    return sums(a, b, ns);
+__attribute__((target("avx2,popcnt"))) CylinderSums cylinderSumsAvx2(CylinderView a, CylinderView b, int ns,
+                                                                     int minCommon) {
+    return sums(a, b, ns, minCommon);
 }
 #endif
 

@@ -18,6 +18,15 @@ void buildDescriptors(Template& t) {
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
     t.area.insideCells = int(std::count(t.area.inside.begin(), t.area.inside.end(), std::uint8_t(1)));
+    t.area.flowSamples.clear();
+    if (!t.area.flowCos.empty())
+        for (int r = 0; r < t.area.rows; r += 3)
+            for (int col = 0; col < t.area.cols; col += 3) {
+                std::size_t const i = std::size_t(r) * std::size_t(t.area.cols) + std::size_t(col);
+                if (t.area.inside[i])
+                    t.area.flowSamples.push_back({(float(col) + 0.5f) * float(t.area.cell),
+                                                  (float(r) + 0.5f) * float(t.area.cell), std::uint32_t(i)});
+            }
 
     float const reach = 3 * kSigmaS;
     float const norm = 1.0f / (kSigmaS * std::sqrt(2 * kPi));

@@ -15,12 +15,13 @@ namespace {
 float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-tau * (v - mu))); }
 
 // A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
-// multiples of 2 pi that occur here. The first step of each loop is a select, so the
-// usual case, a difference of two angles in [0, 2 pi), takes no branch.
+// multiples of 2 pi that occur here. The first step of each loop subtracts +0 or adds -0
+// when it has nothing to do, which leaves every value as it is, so the usual case, a
+// difference of two angles in [0, 2 pi), takes no branch that depends on the angles.
 float signedGap(float a) {
-    a = a >= kPi ? a - 2 * kPi : a;
+    a -= a >= kPi ? 2 * kPi : 0.0f;
     while (a >= kPi) a -= 2 * kPi;
-    a = a < -kPi ? a + 2 * kPi : a;
+    a += a < -kPi ? 2 * kPi : -0.0f;
     while (a < -kPi) a += 2 * kPi;
     return a;
 }
@@ -51,15 +52,13 @@ void sortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t
 float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn sumsOf) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
-    std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
-    std::uint64_t const* bb = b.validBits.data() + j * kBitWords;
-    int common = 0;
-    for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
-    if (common < int(kMinCommonCells * float(ns))) return 0;
-
+    int const minCommon = int(kMinCommonCells * float(ns));
     std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
-    CylinderSums const sums = sumsOf({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
-                                     {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
+    CylinderSums const sums = sumsOf(
+        {a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci, a.validBits.data() + i * kBitWords},
+        {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj, b.validBits.data() + j * kBitWords},
+        ns, minCommon);
+    if (sums.common < minCommon) return 0;
     float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
@@ -206,29 +205,24 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
 // (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
-// ridges; 1 when either flow is unknown. Every third cell of A in each direction is
-// plenty for a field this smooth.
+// ridges; 1 when either flow is unknown. A's flow samples, every third cell in each
+// direction, are plenty for a field this smooth.
 double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
     if (A.flowCos.empty() || B.flowCos.empty()) return 1;
     float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
-    float const cell = float(A.cell), perCellB = 1.0f / float(B.cell);
+    float const perCellB = 1.0f / float(B.cell);
     double sum = 0;
     int count = 0;
-    for (int r = 0; r < A.rows; r += 3) {
-        float const py = (float(r) + 0.5f) * cell - ay;
-        for (int col = 0; col < A.cols; col += 3) {
-            std::size_t const i = std::size_t(r) * std::size_t(A.cols) + std::size_t(col);
-            if (!A.inside[i]) continue;
-            float const px = (float(col) + 0.5f) * cell - ax;
-            float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
-            if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
-            int const bc = int(x), br = int(y);
-            std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
-            if (!B.inside[j]) continue;
-            float const u = float(A.flowCos[i]), v = float(A.flowSin[i]);
-            sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
-            ++count;
-        }
+    for (CoarseMask::FlowSample const& p : A.flowSamples) {
+        float const px = p.x - ax, py = p.y - ay;
+        float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
+        if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
+        int const bc = int(x), br = int(y);
+        std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
+        if (!B.inside[j]) continue;
+        float const u = float(A.flowCos[p.cell]), v = float(A.flowSin[p.cell]);
+        sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
+        ++count;
     }
     return count ? sum / (double(count) * 127.0 * 127.0) : 1;
 }

@@ -26,6 +26,13 @@ struct CoarseMask {
     // Ridge flow per cell: the doubled ridge angle (image axes) as a unit vector times
     // 127. Empty when unknown.
     std::vector<std::int8_t> flowCos, flowSin;
+    // Every third cell inside in each direction, row by row, with its centre in pixels:
+    // the flow of a comparison is sampled there. Built by buildDescriptors.
+    struct FlowSample {
+        float x, y;
+        std::uint32_t cell;  // index into inside and the flow
+    };
+    std::vector<FlowSample> flowSamples;
 
     bool contains(float x, float y) const {
         if (x < 0 || y < 0 || cell <= 0) return false;
