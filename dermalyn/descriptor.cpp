@@ -15,6 +15,7 @@ void buildDescriptors(Template& t) {
     t.cells.assign(n * std::size_t(L.cells()), 0);
     t.validMask.assign(n * std::size_t(ns), 0);
     t.cellEnergy.assign(n * std::size_t(ns), 0);
+    t.energy.assign(n, 0);
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
     t.area.insideCells = int(std::count(t.area.inside.begin(), t.area.inside.end(), std::uint8_t(1)));
@@ -75,6 +76,7 @@ void buildDescriptors(Template& t) {
                 energy += std::int32_t(cell[di]) * cell[di];
             }
             t.cellEnergy[m * std::size_t(ns) + std::size_t(k)] = energy;
+            t.energy[m] += energy;
             t.validBits[m * kBitWords + std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
         }
         int const contributors = int(std::count_if(nearby.begin(), nearby.end(), [&](Near const& q) {

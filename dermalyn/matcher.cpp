@@ -55,8 +55,8 @@ float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, st
     int const minCommon = int(kMinCommonCells * float(ns));
     std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
     CylinderSums const sums = sumsOf(
-        {a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci, a.validBits.data() + i * kBitWords},
-        {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj, b.validBits.data() + j * kBitWords},
+        {a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci, a.validBits.data() + i * kBitWords, a.energy[i]},
+        {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj, b.validBits.data() + j * kBitWords, b.energy[j]},
         ns, minCommon);
     if (sums.common < minCommon) return 0;
     float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);

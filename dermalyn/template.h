@@ -107,6 +107,7 @@ struct Template {
     std::vector<std::int16_t> cells;      // minutiae.size() * cells per cylinder, 0 where invalid
     std::vector<std::int32_t> validMask;  // per spatial cell: all bits set where valid, else 0
     std::vector<std::int32_t> cellEnergy; // per spatial cell: sum of its squared direction cells
+    std::vector<std::int32_t> energy;     // per cylinder: sum of its cell energies
     std::vector<std::uint64_t> validBits;  // validity as bits, two words per cylinder
     std::vector<std::uint8_t> usable;      // per cylinder
     // Of minutia j as seen from minutia i, at i * size + j: distance, and the angle from

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,14 +415,15 @@ TEST(Fingerprint, KeepsAtMostTheBoundedNumberOfMinutiae) {
 }
 
 // The vector path of the cylinder sums against the plain loops, on cells at the extremes
-// of their range and on random ones, with cells invalid on one side or both; with one
+// of their range and on random ones, with cells invalid on one side or both: many (the
+// masked sums) or a few (the whole energies less the cells one side lacks); with one
 // common cell too few, both leave the sums 0.
 TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
     using dermalyn::cylinder::kBitWords;
     using dermalyn::cylinder::kDirections;
     int const ns = dermalyn::cylinder::layout().spatialCells(), nc = ns * kDirections;
     std::mt19937 rng(5);
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
         std::vector<std::int16_t> cells[2];
         std::vector<std::int32_t> energy[2], mask[2];
         std::vector<std::uint64_t> bits[2];
@@ -431,7 +433,12 @@ TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
             mask[side].assign(std::size_t(ns), 0);
             bits[side].assign(kBitWords, 0);
             for (int k = 0; k < ns; ++k) {
-                if (variant > 0 && rng() % 4 == 0) continue;  // invalid: zero cells, mask and bit
+                // Invalid: zero cells, mask and bit. Variant 4 lacks a few cells on one side,
+                // variant 5 a few on both.
+                bool const invalid = variant == 4   ? side == 0 && k % 23 == 5
+                                     : variant == 5 ? k % 29 == 3 * side
+                                                    : variant > 0 && rng() % 4 == 0;
+                if (invalid) continue;
                 mask[side][std::size_t(k)] = -1;
                 bits[side][std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
                 for (int d = 0; d < kDirections; ++d) {
@@ -441,8 +448,9 @@ TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
                 }
             }
         }
-        dermalyn::CylinderView const a{cells[0].data(), energy[0].data(), mask[0].data(), bits[0].data()};
-        dermalyn::CylinderView const b{cells[1].data(), energy[1].data(), mask[1].data(), bits[1].data()};
+        auto whole = [&](int side) { return std::accumulate(energy[side].begin(), energy[side].end(), std::int32_t(0)); };
+        dermalyn::CylinderView const a{cells[0].data(), energy[0].data(), mask[0].data(), bits[0].data(), whole(0)};
+        dermalyn::CylinderView const b{cells[1].data(), energy[1].data(), mask[1].data(), bits[1].data(), whole(1)};
         std::int64_t common = 0, ea = 0, eb = 0, cross = 0;
         for (int k = 0; k < ns; ++k) {
             if (mask[0][std::size_t(k)] && mask[1][std::size_t(k)])
@@ -462,7 +470,7 @@ TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
         for (int minCommon : {0, int(common), int(common) + 1}) {
             expectSums(dermalyn::cylinderSumsPortable(a, b, ns, minCommon), minCommon, "portable");
 #if defined(__x86_64__)
-            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
                 expectSums(dermalyn::cylinderSumsAvx2(a, b, ns, minCommon), minCommon, "avx2");
 #endif
         }
