@@ -16,12 +16,16 @@ float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-ta
 
 // A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
 // multiples of 2 pi that occur here. The first step of each loop subtracts +0 or adds -0
-// when it has nothing to do, which leaves every value as it is, so the usual case, a
+// when it has nothing to do, which leaves every value as it is; the step is chosen by bit
+// masks, which the compiler cannot turn back into a branch, so the usual case, a
 // difference of two angles in [0, 2 pi), takes no branch that depends on the angles.
 float signedGap(float a) {
-    a -= a >= kPi ? 2 * kPi : 0.0f;
+    constexpr std::uint32_t turn = std::bit_cast<std::uint32_t>(2 * kPi), negativeZero = 0x80000000u;
+    std::uint32_t const above = -std::uint32_t(a >= kPi);
+    a -= std::bit_cast<float>(turn & above);
     while (a >= kPi) a -= 2 * kPi;
-    a += a < -kPi ? 2 * kPi : -0.0f;
+    std::uint32_t const below = -std::uint32_t(a < -kPi);
+    a += std::bit_cast<float>((turn & below) | (negativeZero & ~below));
     while (a < -kPi) a += 2 * kPi;
     return a;
 }
@@ -115,6 +119,7 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     // order the pairs were made: the similarity's bits (positive floats order as their
     // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
     std::vector<std::uint64_t> keys, spare;
+    keys.reserve(na * usableB.size());
     // B's minutiae of a direction close enough to A's, gathered without a branch per pair.
     std::vector<std::uint32_t> turnable(usableB.size());
     CylinderSumsFn const sumsOf = cylinderSums();
