@@ -112,34 +112,46 @@ constexpr float kTolGrow = 0.05f;
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
-    std::vector<std::uint32_t> usableB;
+    std::vector<std::uint32_t> usableA, usableB;
+    for (std::size_t i = 0; i < na; ++i)
+        if (A.usable[i]) usableA.push_back(std::uint32_t(i));
     for (std::size_t j = 0; j < nb; ++j)
         if (B.usable[j]) usableB.push_back(std::uint32_t(j));
-    // Each pair as one key that sorts the most similar first and, among equals, in the
-    // order the pairs were made: the similarity's bits (positive floats order as their
-    // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
-    std::vector<std::uint64_t> keys, spare;
-    keys.reserve(na * usableB.size());
-    // B's minutiae of a direction close enough to A's, gathered without a branch per pair.
-    std::vector<std::uint32_t> turnable(usableB.size());
+    // Similarities of A's cylinders a block at a time, so that each of B's is read once per
+    // block rather than once per cylinder of A; pairs of too different directions are left
+    // out without a branch per pair.
+    constexpr std::size_t kBlock = 8;
+    std::vector<float> sim(na * nb, 0.0f);
+    std::vector<std::uint32_t> turnable(usableB.size() * kBlock);  // i << 16 | j
     CylinderSumsFn const sumsOf = cylinderSums();
-    for (std::size_t i = 0; i < na; ++i) {
-        if (!A.usable[i]) continue;
-        float const ta = A.minutiae[i].theta;
+    for (std::size_t first = 0; first < usableA.size(); first += kBlock) {
+        std::size_t const count = std::min(kBlock, usableA.size() - first);
         std::size_t n = 0;
-        for (std::uint32_t j : usableB) {
-            turnable[n] = j;
-            n += !(std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap);
-        }
+        for (std::uint32_t j : usableB)
+            for (std::size_t r = 0; r < count; ++r) {
+                std::uint32_t const i = usableA[first + r];
+                turnable[n] = i << 16 | j;
+                n += !(std::fabs(signedGap(A.minutiae[i].theta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap);
+            }
         for (std::size_t k = 0; k < n; ++k) {
-            std::uint32_t const j = turnable[k];
-            float const s = cylinderSimilarity(A, i, B, j, sumsOf);
-            if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
+            std::size_t const i = turnable[k] >> 16, j = turnable[k] & 0xffff;
+            sim[i * nb + j] = cylinderSimilarity(A, i, B, j, sumsOf);
         }
     }
+    // Each pair as one key that sorts the most similar first and, among equals, in the
+    // order of the indices: the similarity's bits (positive floats order as their bits
+    // do) inverted, then the two indices (fewer than 2^16 minutiae). Made in the order of
+    // the indices, so a stable sort by the similarity alone orders the whole keys.
+    std::vector<std::uint64_t> keys(na * nb), spare;
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < na; ++i)
+        for (std::size_t j = 0; j < nb; ++j) {
+            float const s = sim[i * nb + j];
+            keys[made] = std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j;
+            made += s > 0;
+        }
+    keys.resize(made);
     if (keys.empty()) return 0;
-    // The pairs were made in ascending order of their indices, so this is the order of the
-    // whole keys.
     sortByUpperHalf(keys, spare);
 
     // Best local pairs, each minutia used once.
