@@ -10,7 +10,7 @@ namespace dermalyn {
 
 namespace {
 
-bool avx2Usable() {
+[[maybe_unused]] bool avx2Usable() {  // unused where there is no AVX2 path
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     char const* request = std::getenv("QV_SIMD");
     if (request && (std::strcmp(request, "portable") == 0 || std::strcmp(request, "scalar") == 0)) return false;
