@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <memory>
 #include <numeric>
 
 namespace dermalyn {
@@ -31,25 +30,24 @@ float signedGap(float a) {
     return a;
 }
 
-// Sorts the n keys ascending by their upper 32 bits, keeping the given order among equals:
-// least significant byte first, each pass stable; a pass that would leave every key in
-// one bucket is skipped. No comparisons, so no branches that depend on the data. Uses
-// spare, as long, for the passes; returns whichever of the two holds the result.
-std::uint64_t* sortByUpperHalf(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
+// Sorts keys ascending by their upper 32 bits, keeping the given order among equals: least
+// significant byte first, each pass stable; a pass that would leave every key in one
+// bucket is skipped. No comparisons, so no branches that depend on the data.
+void sortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare) {
+    spare.resize(keys.size());
     for (int shift = 32; shift < 64; shift += 8) {
         std::uint32_t count[256] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[keys[i] >> shift & 0xff];
-        if (count[keys[0] >> shift & 0xff] == n) continue;
+        for (std::uint64_t k : keys) ++count[k >> shift & 0xff];
+        if (count[keys[0] >> shift & 0xff] == keys.size()) continue;
         std::uint32_t at = 0;
         for (std::uint32_t& c : count) {
-            std::uint32_t const m = c;
+            std::uint32_t const n = c;
             c = at;
-            at += m;
+            at += n;
         }
-        for (std::size_t i = 0; i < n; ++i) spare[count[keys[i] >> shift & 0xff]++] = keys[i];
-        std::swap(keys, spare);
+        for (std::uint64_t k : keys) spare[count[k >> shift & 0xff]++] = k;
+        keys.swap(spare);
     }
-    return keys;
 }
 
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
@@ -114,57 +112,42 @@ constexpr float kTolGrow = 0.05f;
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
-    std::vector<std::uint32_t> usableA, usableB;
-    for (std::size_t i = 0; i < na; ++i)
-        if (A.usable[i]) usableA.push_back(std::uint32_t(i));
+    std::vector<std::uint32_t> usableB;
     for (std::size_t j = 0; j < nb; ++j)
         if (B.usable[j]) usableB.push_back(std::uint32_t(j));
-    // Similarities of A's cylinders a block at a time, so that each of B's is read once per
-    // block rather than once per cylinder of A; pairs of too different directions are left
-    // out without a branch per pair.
-    constexpr std::size_t kBlock = 8;
-    std::size_t const ua = usableA.size(), ub = usableB.size();
-    // At ia * ub + jb for the ia-th and jb-th usable minutiae; 0 where the directions differ
-    // too much. Written in full by the blocks, so left uninitialised here.
-    std::unique_ptr<float[]> const sim(new float[ua * ub]);
-    std::vector<std::uint32_t> turnable(ub * kBlock);  // ia << 16 | jb
+    // Each pair as one key that sorts the most similar first and, among equals, in the
+    // order the pairs were made: the similarity's bits (positive floats order as their
+    // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
+    std::vector<std::uint64_t> keys, spare;
+    keys.reserve(na * usableB.size());
+    // B's minutiae of a direction close enough to A's, gathered without a branch per pair.
+    std::vector<std::uint32_t> turnable(usableB.size());
     CylinderSumsFn const sumsOf = cylinderSums();
-    for (std::size_t first = 0; first < ua; first += kBlock) {
-        std::size_t const count = std::min(kBlock, ua - first);
+    for (std::size_t i = 0; i < na; ++i) {
+        if (!A.usable[i]) continue;
+        float const ta = A.minutiae[i].theta;
         std::size_t n = 0;
-        for (std::size_t jb = 0; jb < ub; ++jb)
-            for (std::size_t ia = first; ia < first + count; ++ia) {
-                sim[ia * ub + jb] = 0;
-                turnable[n] = std::uint32_t(ia << 16 | jb);
-                n += !(std::fabs(signedGap(A.minutiae[usableA[ia]].theta - B.minutiae[usableB[jb]].theta)) >
-                       cylinder::kMaxDirectionGap);
-            }
+        for (std::uint32_t j : usableB) {
+            turnable[n] = j;
+            n += !(std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap);
+        }
         for (std::size_t k = 0; k < n; ++k) {
-            std::size_t const ia = turnable[k] >> 16, jb = turnable[k] & 0xffff;
-            sim[ia * ub + jb] = cylinderSimilarity(A, usableA[ia], B, usableB[jb], sumsOf);
+            std::uint32_t const j = turnable[k];
+            float const s = cylinderSimilarity(A, i, B, j, sumsOf);
+            if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
-    // Each pair as one key that sorts the most similar first and, among equals, in the
-    // order of the indices: the similarity's bits (positive floats order as their bits
-    // do) inverted, then the two indices (fewer than 2^16 minutiae). Made in the order of
-    // the indices, so a stable sort by the similarity alone orders the whole keys.
-    std::unique_ptr<std::uint64_t[]> const keySpace(new std::uint64_t[2 * ua * ub]);
-    std::size_t made = 0;
-    for (std::size_t ia = 0; ia < ua; ++ia)
-        for (std::size_t jb = 0; jb < ub; ++jb) {
-            float const s = sim[ia * ub + jb];
-            keySpace[made] = std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(usableA[ia]) << 16 | usableB[jb];
-            made += s > 0;
-        }
-    if (made == 0) return 0;
-    std::uint64_t const* const keys = sortByUpperHalf(keySpace.get(), keySpace.get() + ua * ub, made);
+    if (keys.empty()) return 0;
+    // The pairs were made in ascending order of their indices, so this is the order of the
+    // whole keys.
+    sortByUpperHalf(keys, spare);
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
     std::vector<std::uint8_t> usedA(na, 0), usedB(nb, 0);
     std::vector<Pair> top;
-    for (std::uint64_t const* key = keys; key != keys + made; ++key) {
-        Pair const p{int(*key >> 16 & 0xffff), int(*key & 0xffff), std::bit_cast<float>(~std::uint32_t(*key >> 32))};
+    for (std::uint64_t key : keys) {
+        Pair const p{int(key >> 16 & 0xffff), int(key & 0xffff), std::bit_cast<float>(~std::uint32_t(key >> 32))};
         if (usedA[std::size_t(p.a)] || usedB[std::size_t(p.b)]) continue;
         usedA[std::size_t(p.a)] = usedB[std::size_t(p.b)] = 1;
         top.push_back(p);
