@@ -15,9 +15,19 @@ void buildDescriptors(Template& t) {
     t.cells.assign(n * std::size_t(L.cells()), 0);
     t.validMask.assign(n * std::size_t(ns), 0);
     t.cellEnergy.assign(n * std::size_t(ns), 0);
+    t.energy.assign(n, 0);
     t.validBits.assign(n * kBitWords, 0);
     t.usable.assign(n, 0);
     t.area.insideCells = int(std::count(t.area.inside.begin(), t.area.inside.end(), std::uint8_t(1)));
+    t.area.flowSamples.clear();
+    if (!t.area.flowCos.empty())
+        for (int r = 0; r < t.area.rows; r += 3)
+            for (int col = 0; col < t.area.cols; col += 3) {
+                std::size_t const i = std::size_t(r) * std::size_t(t.area.cols) + std::size_t(col);
+                if (t.area.inside[i])
+                    t.area.flowSamples.push_back({(float(col) + 0.5f) * float(t.area.cell),
+                                                  (float(r) + 0.5f) * float(t.area.cell), std::uint32_t(i)});
+            }
 
     float const reach = 3 * kSigmaS;
     float const norm = 1.0f / (kSigmaS * std::sqrt(2 * kPi));
@@ -66,6 +76,7 @@ void buildDescriptors(Template& t) {
                 energy += std::int32_t(cell[di]) * cell[di];
             }
             t.cellEnergy[m * std::size_t(ns) + std::size_t(k)] = energy;
+            t.energy[m] += energy;
             t.validBits[m * kBitWords + std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
         }
         int const contributors = int(std::count_if(nearby.begin(), nearby.end(), [&](Near const& q) {

@@ -15,11 +15,39 @@ namespace {
 float sigmoid(float v, float mu, float tau) { return 1.0f / (1.0f + std::exp(-tau * (v - mu))); }
 
 // A difference of two directions, to [-pi, pi); cheaper than a remainder for the small
-// multiples of 2 pi that occur here.
+// multiples of 2 pi that occur here. The first step of each loop subtracts +0 or adds -0
+// when it has nothing to do, which leaves every value as it is; the step is chosen by bit
+// masks, which the compiler cannot turn back into a branch, so the usual case, a
+// difference of two angles in [0, 2 pi), takes no branch that depends on the angles.
 float signedGap(float a) {
+    constexpr std::uint32_t turn = std::bit_cast<std::uint32_t>(2 * kPi), negativeZero = 0x80000000u;
+    std::uint32_t const above = -std::uint32_t(a >= kPi);
+    a -= std::bit_cast<float>(turn & above);
     while (a >= kPi) a -= 2 * kPi;
+    std::uint32_t const below = -std::uint32_t(a < -kPi);
+    a += std::bit_cast<float>((turn & below) | (negativeZero & ~below));
     while (a < -kPi) a += 2 * kPi;
     return a;
+}
+
+// Sorts keys ascending by their upper 32 bits, keeping the given order among equals: least
+// significant byte first, each pass stable; a pass that would leave every key in one
+// bucket is skipped. No comparisons, so no branches that depend on the data.
+void sortByUpperHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare) {
+    spare.resize(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::uint32_t count[256] = {};
+        for (std::uint64_t k : keys) ++count[k >> shift & 0xff];
+        if (count[keys[0] >> shift & 0xff] == keys.size()) continue;
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : count) {
+            std::uint32_t const n = c;
+            c = at;
+            at += n;
+        }
+        for (std::uint64_t k : keys) spare[count[k >> shift & 0xff]++] = k;
+        keys.swap(spare);
+    }
 }
 
 // Similarity of two cylinders over the cells valid in both, 0 when too few are. Cells
@@ -28,15 +56,13 @@ float signedGap(float a) {
 float cylinderSimilarity(Template const& a, std::size_t i, Template const& b, std::size_t j, CylinderSumsFn sumsOf) {
     using namespace cylinder;
     int const ns = layout().spatialCells();
-    std::uint64_t const* ba = a.validBits.data() + i * kBitWords;
-    std::uint64_t const* bb = b.validBits.data() + j * kBitWords;
-    int common = 0;
-    for (int k = 0; k < kBitWords; ++k) common += std::popcount(ba[k] & bb[k]);
-    if (common < int(kMinCommonCells * float(ns))) return 0;
-
+    int const minCommon = int(kMinCommonCells * float(ns));
     std::size_t const ci = i * std::size_t(ns), cj = j * std::size_t(ns), nc = std::size_t(ns * kDirections);
-    CylinderSums const sums = sumsOf({a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci},
-                                     {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj}, ns);
+    CylinderSums const sums = sumsOf(
+        {a.cells.data() + i * nc, a.cellEnergy.data() + ci, a.validMask.data() + ci, a.validBits.data() + i * kBitWords, a.energy[i]},
+        {b.cells.data() + j * nc, b.cellEnergy.data() + cj, b.validMask.data() + cj, b.validBits.data() + j * kBitWords, b.energy[j]},
+        ns, minCommon);
+    if (sums.common < minCommon) return 0;
     float const saa = float(sums.energyA), sbb = float(sums.energyB), sab = float(sums.cross);
     float const denom = std::sqrt(saa) + std::sqrt(sbb);
     if (denom <= 0) return 0;
@@ -92,19 +118,29 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
     // Each pair as one key that sorts the most similar first and, among equals, in the
     // order the pairs were made: the similarity's bits (positive floats order as their
     // bits do) inverted, then the two indices (fewer than 2^16 minutiae).
-    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> keys, spare;
+    keys.reserve(na * usableB.size());
+    // B's minutiae of a direction close enough to A's, gathered without a branch per pair.
+    std::vector<std::uint32_t> turnable(usableB.size());
     CylinderSumsFn const sumsOf = cylinderSums();
     for (std::size_t i = 0; i < na; ++i) {
         if (!A.usable[i]) continue;
         float const ta = A.minutiae[i].theta;
+        std::size_t n = 0;
         for (std::uint32_t j : usableB) {
-            if (std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap) continue;
+            turnable[n] = j;
+            n += !(std::fabs(signedGap(ta - B.minutiae[j].theta)) > cylinder::kMaxDirectionGap);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint32_t const j = turnable[k];
             float const s = cylinderSimilarity(A, i, B, j, sumsOf);
             if (s > 0) keys.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(s)) << 32 | std::uint64_t(i) << 16 | j);
         }
     }
     if (keys.empty()) return 0;
-    std::sort(keys.begin(), keys.end());
+    // The pairs were made in ascending order of their indices, so this is the order of the
+    // whole keys.
+    sortByUpperHalf(keys, spare);
 
     // Best local pairs, each minutia used once.
     std::size_t const nr = std::min(na, nb);
@@ -137,13 +173,22 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
             float const r = sigmoid(d1, 5.0f, -1.6f) * sigmoid(d2, kPi / 12, -30.0f) * sigmoid(d3, kPi / 12, -30.0f);
             rho[t * m + k] = rho[k * m + t] = r;
         }
+    // Most pairs of pairs disagree: each row keeps only its nonzero terms, in the order of
+    // the row, which leaves every sum as it was.
+    std::vector<std::uint32_t> rowStart(m + 1, 0), agreeing;
+    std::vector<float> weight;
+    for (std::size_t t = 0; t < m; ++t) {
+        for (std::size_t k = 0; k < m; ++k)
+            if (rho[t * m + k] != 0) agreeing.push_back(std::uint32_t(k)), weight.push_back(rho[t * m + k]);
+        rowStart[t + 1] = std::uint32_t(agreeing.size());
+    }
     std::vector<float> lambda(m), next(m);
     for (std::size_t t = 0; t < m; ++t) lambda[t] = top[t].sim;
     if (m > 1)
         for (int it = 0; it < 5; ++it) {
             for (std::size_t t = 0; t < m; ++t) {
                 float s = 0;
-                for (std::size_t k = 0; k < m; ++k) s += rho[t * m + k] * lambda[k];
+                for (std::uint32_t e = rowStart[t]; e < rowStart[t + 1]; ++e) s += weight[e] * lambda[agreeing[e]];
                 next[t] = 0.5f * lambda[t] + 0.5f * s / float(m - 1);
             }
             lambda.swap(next);
@@ -165,29 +210,24 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
 // (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
-// ridges; 1 when either flow is unknown. Every third cell of A in each direction is
-// plenty for a field this smooth.
+// ridges; 1 when either flow is unknown. A's flow samples, every third cell in each
+// direction, are plenty for a field this smooth.
 double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
     if (A.flowCos.empty() || B.flowCos.empty()) return 1;
     float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
-    float const cell = float(A.cell), perCellB = 1.0f / float(B.cell);
+    float const perCellB = 1.0f / float(B.cell);
     double sum = 0;
     int count = 0;
-    for (int r = 0; r < A.rows; r += 3) {
-        float const py = (float(r) + 0.5f) * cell - ay;
-        for (int col = 0; col < A.cols; col += 3) {
-            std::size_t const i = std::size_t(r) * std::size_t(A.cols) + std::size_t(col);
-            if (!A.inside[i]) continue;
-            float const px = (float(col) + 0.5f) * cell - ax;
-            float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
-            if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
-            int const bc = int(x), br = int(y);
-            std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
-            if (!B.inside[j]) continue;
-            float const u = float(A.flowCos[i]), v = float(A.flowSin[i]);
-            sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
-            ++count;
-        }
+    for (CoarseMask::FlowSample const& p : A.flowSamples) {
+        float const px = p.x - ax, py = p.y - ay;
+        float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
+        if (!(x >= 0 && y >= 0 && x < float(B.cols) && y < float(B.rows))) continue;
+        int const bc = int(x), br = int(y);
+        std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
+        if (!B.inside[j]) continue;
+        float const u = float(A.flowCos[p.cell]), v = float(A.flowSin[p.cell]);
+        sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
+        ++count;
     }
     return count ? sum / (double(count) * 127.0 * 127.0) : 1;
 }

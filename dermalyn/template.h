@@ -26,6 +26,13 @@ struct CoarseMask {
     // Ridge flow per cell: the doubled ridge angle (image axes) as a unit vector times
     // 127. Empty when unknown.
     std::vector<std::int8_t> flowCos, flowSin;
+    // Every third cell inside in each direction, row by row, with its centre in pixels:
+    // the flow of a comparison is sampled there. Built by buildDescriptors.
+    struct FlowSample {
+        float x, y;
+        std::uint32_t cell;  // index into inside and the flow
+    };
+    std::vector<FlowSample> flowSamples;
 
     bool contains(float x, float y) const {
         if (x < 0 || y < 0 || cell <= 0) return false;
@@ -100,6 +107,7 @@ struct Template {
     std::vector<std::int16_t> cells;      // minutiae.size() * cells per cylinder, 0 where invalid
     std::vector<std::int32_t> validMask;  // per spatial cell: all bits set where valid, else 0
     std::vector<std::int32_t> cellEnergy; // per spatial cell: sum of its squared direction cells
+    std::vector<std::int32_t> energy;     // per cylinder: sum of its cell energies
     std::vector<std::uint64_t> validBits;  // validity as bits, two words per cylinder
     std::vector<std::uint8_t> usable;      // per cylinder
     // Of minutia j as seen from minutia i, at i * size + j: distance, and the angle from

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,49 +415,65 @@ TEST(Fingerprint, KeepsAtMostTheBoundedNumberOfMinutiae) {
 }
 
 // The vector path of the cylinder sums against the plain loops, on cells at the extremes
-// of their range and on random ones, with cells invalid on one side or both.
+// of their range and on random ones, with cells invalid on one side or both: many (the
+// masked sums) or a few (the whole energies less the cells one side lacks); with one
+// common cell too few, both leave the sums 0.
 TEST(FingerprintKernels, CylinderSumsAgreeOnEveryPath) {
-    int const ns = dermalyn::cylinder::layout().spatialCells(), nc = ns * dermalyn::cylinder::kDirections;
+    using dermalyn::cylinder::kBitWords;
+    using dermalyn::cylinder::kDirections;
+    int const ns = dermalyn::cylinder::layout().spatialCells(), nc = ns * kDirections;
     std::mt19937 rng(5);
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
         std::vector<std::int16_t> cells[2];
         std::vector<std::int32_t> energy[2], mask[2];
+        std::vector<std::uint64_t> bits[2];
         for (int side = 0; side < 2; ++side) {
             cells[side].assign(std::size_t(nc), 0);
             energy[side].assign(std::size_t(ns), 0);
             mask[side].assign(std::size_t(ns), 0);
+            bits[side].assign(kBitWords, 0);
             for (int k = 0; k < ns; ++k) {
-                if (variant > 0 && rng() % 4 == 0) continue;  // invalid: zero cells and mask
+                // Invalid: zero cells, mask and bit. Variant 4 lacks a few cells on one side,
+                // variant 5 a few on both.
+                bool const invalid = variant == 4   ? side == 0 && k % 23 == 5
+                                     : variant == 5 ? k % 29 == 3 * side
+                                                    : variant > 0 && rng() % 4 == 0;
+                if (invalid) continue;
                 mask[side][std::size_t(k)] = -1;
-                for (int d = 0; d < dermalyn::cylinder::kDirections; ++d) {
+                bits[side][std::size_t(k / 64)] |= std::uint64_t(1) << (k % 64);
+                for (int d = 0; d < kDirections; ++d) {
                     std::int16_t const v = variant == 1 ? 255 : std::int16_t(rng() % 256);
-                    cells[side][std::size_t(k * dermalyn::cylinder::kDirections + d)] = v;
+                    cells[side][std::size_t(k * kDirections + d)] = v;
                     energy[side][std::size_t(k)] += std::int32_t(v) * v;
                 }
             }
         }
-        dermalyn::CylinderView const a{cells[0].data(), energy[0].data(), mask[0].data()};
-        dermalyn::CylinderView const b{cells[1].data(), energy[1].data(), mask[1].data()};
-        std::int64_t ea = 0, eb = 0, cross = 0;
+        auto whole = [&](int side) { return std::accumulate(energy[side].begin(), energy[side].end(), std::int32_t(0)); };
+        dermalyn::CylinderView const a{cells[0].data(), energy[0].data(), mask[0].data(), bits[0].data(), whole(0)};
+        dermalyn::CylinderView const b{cells[1].data(), energy[1].data(), mask[1].data(), bits[1].data(), whole(1)};
+        std::int64_t common = 0, ea = 0, eb = 0, cross = 0;
         for (int k = 0; k < ns; ++k) {
-            if (mask[0][std::size_t(k)] && mask[1][std::size_t(k)]) ea += energy[0][std::size_t(k)], eb += energy[1][std::size_t(k)];
-            for (int d = 0; d < dermalyn::cylinder::kDirections; ++d) {
-                std::size_t const c = std::size_t(k * dermalyn::cylinder::kDirections + d);
+            if (mask[0][std::size_t(k)] && mask[1][std::size_t(k)])
+                ++common, ea += energy[0][std::size_t(k)], eb += energy[1][std::size_t(k)];
+            for (int d = 0; d < kDirections; ++d) {
+                std::size_t const c = std::size_t(k * kDirections + d);
                 cross += std::int64_t(cells[0][c]) * cells[1][c];
             }
         }
-        dermalyn::CylinderSums const plain = dermalyn::cylinderSumsPortable(a, b, ns);
-        EXPECT_EQ(plain.energyA, ea) << variant;
-        EXPECT_EQ(plain.energyB, eb) << variant;
-        EXPECT_EQ(plain.cross, cross) << variant;
+        auto expectSums = [&](dermalyn::CylinderSums const& s, int minCommon, char const* path) {
+            bool const summed = common >= minCommon;
+            EXPECT_EQ(s.common, common) << path << " variant " << variant << " minCommon " << minCommon;
+            EXPECT_EQ(s.energyA, summed ? ea : 0) << path << " variant " << variant << " minCommon " << minCommon;
+            EXPECT_EQ(s.energyB, summed ? eb : 0) << path << " variant " << variant << " minCommon " << minCommon;
+            EXPECT_EQ(s.cross, summed ? cross : 0) << path << " variant " << variant << " minCommon " << minCommon;
+        };
+        for (int minCommon : {0, int(common), int(common) + 1}) {
+            expectSums(dermalyn::cylinderSumsPortable(a, b, ns, minCommon), minCommon, "portable");
 #if defined(__x86_64__)
-        if (__builtin_cpu_supports("avx2")) {
-            dermalyn::CylinderSums const wide = dermalyn::cylinderSumsAvx2(a, b, ns);
-            EXPECT_EQ(wide.energyA, plain.energyA) << variant;
-            EXPECT_EQ(wide.energyB, plain.energyB) << variant;
-            EXPECT_EQ(wide.cross, plain.cross) << variant;
-        }
+            if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+                expectSums(dermalyn::cylinderSumsAvx2(a, b, ns, minCommon), minCommon, "avx2");
 #endif
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // Verification figures of the matcher on a folder of NNN_I.bmp prints:
-//   fpeval <folder> [dump-folder]
+//   fpeval [--scores] <folder> [dump-folder]
 // Genuine pairs: every pair of impressions of one finger; impostor pairs: every pair of
 // impressions of different fingers. With a dump folder, writes each ridge image with its
-// minutiae as PGM.
+// minutiae as PGM. With --scores, prints every pair's score in full precision as well, to
+// diff two builds of the matcher.
 
 #include "dermalyn/fingerprint.h"
 #include "printmatch/bmp_reader.h"
@@ -52,8 +53,10 @@ void dump(std::string const& path, Fingerprint& fp, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool const allScores = argc > 1 && std::string(argv[1]) == "--scores";
+    if (allScores) --argc, ++argv;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fpeval <folder of NNN_I.bmp> [dump folder]\n");
+        std::fprintf(stderr, "usage: fpeval [--scores] <folder of NNN_I.bmp> [dump folder]\n");
         return 2;
     }
     std::vector<std::filesystem::path> files;
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
             double const s = prints[i].features->similarity(*prints[j].features);
             compareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             ++comparisons;
+            if (allScores) std::printf("score %s %s %a\n", prints[i].name.c_str(), prints[j].name.c_str(), s);
             if (prints[i].finger == prints[j].finger) {
                 genuine.push_back(s);
                 weakest.push_back({s, prints[i].name + "-" + prints[j].name});
