@@ -11,6 +11,31 @@
 
 namespace quorvex::detail {
 
+namespace {
+
+template <Extremum E>
+void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                      std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry) {
+    using Ops = LaneExtremum<PortableLane<E>>;
+    std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
+                                   Ops::slack);
+    auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
+        for (std::int64_t y = first; y < first + count; ++y)
+            rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, pad.data());
+    };
+    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+}
+
+}  // namespace
+
+void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                              unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                              Extremum kind) {
+    if (kind == Extremum::Minimum)
+        boxExtremumLanes<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+    else boxExtremumLanes<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+}
+
 #ifdef QV_HAVE_AVX2_EXTREMUM
 
 namespace {
@@ -24,51 +49,22 @@ namespace {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// 32 neighbouring bytes in one register; rows of bytes 32 at a time.
+// 32 neighbouring bytes in one register.
 template <Extremum E>
-struct VectorExtremum {
+struct Avx2Lane {
     using Value = __m256i;
-    using Plain = PlainExtremum<unsigned char, E>;
-    static constexpr unsigned char neutral = Plain::neutral;
+    static constexpr Extremum kind = E;
+    static constexpr int width = 32;
     [[QV_AVX2_BODY]] static void load(__m256i& v, unsigned char const* p) { v = load32(p); }
     [[QV_AVX2_BODY]] static void store(unsigned char* p, __m256i const& v) { store32(p, v); }
-    [[QV_AVX2_BODY]] static __m256i picked(__m256i a, __m256i b) {
-        if constexpr (E == Extremum::Minimum) return _mm256_min_epu8(a, b);
-        else return _mm256_max_epu8(a, b);
-    }
-    [[QV_AVX2_BODY]] static void pick(__m256i& out, __m256i const& a, __m256i const& b) { out = picked(a, b); }
-    // A row whose length is not a multiple of 32 ends with a vector that overlaps the one before: the
-    // extremum is idempotent, so values taken twice, even from an output that is also an operand,
-    // come out the same.
-    [[QV_AVX2_BODY]] static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
-        if (len < 32) {
-            Plain::combine(out, a, b, len);
-            return;
-        }
-        int i = 0;
-        for (; i + 32 <= len; i += 32) store32(out + i, picked(load32(a + i), load32(b + i)));
-        if (i < len) store32(out + len - 32, picked(load32(a + len - 32), load32(b + len - 32)));
-    }
-    [[QV_AVX2_BODY]] static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held,
-                                         unsigned char* out, int len) {
-        if (held == nullptr || len < 32) {
-            Plain::advance(run, in, held, out, len);
-            return;
-        }
-        for (int i = 0; i < len; i += 32) {
-            int const at = std::min(i, len - 32);  // the last register overlaps: idempotent, as in combine
-            __m256i const r = picked(load32(run + at), load32(in + at));
-            store32(run + at, r);
-            store32(out + at, picked(load32(held + at), r));
-        }
-    }
-    // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole registers: up to 31 values
-    // past count are written, and read up to 31 + shift past it.
-    static constexpr int slack = 64;
-    [[QV_AVX2_BODY]] static void pickShifted(unsigned char* v, int shift, int count) {
-        for (int k = 0; k < count; k += 32) store32(v + k, picked(load32(v + k), load32(v + k + shift)));
+    [[QV_AVX2_BODY]] static void pick(__m256i& out, __m256i const& a, __m256i const& b) {
+        if constexpr (E == Extremum::Minimum) out = _mm256_min_epu8(a, b);
+        else out = _mm256_max_epu8(a, b);
     }
 };
+
+template <Extremum E>
+using VectorExtremum = LaneExtremum<Avx2Lane<E>>;
 
 // One stage of the in-lane transpose: registers `distance` apart exchange units of `bits`, low
 // units into the first, high units into the second.

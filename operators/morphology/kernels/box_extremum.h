@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "imagemodel/portable_lanes.h"
+
 namespace quorvex {
 
 enum class Extremum { Minimum, Maximum };
@@ -47,6 +49,78 @@ struct PlainExtremum {
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
     static constexpr int slack = 0;
     static void pickShifted(T* v, int shift, int count) { combine(v, v, v + shift, count); }
+};
+
+// Rows of bytes a vector at a time, from a Lane that handles one vector as PlainExtremum handles one
+// value (Value, load, store, pick) and names its `width` and `kind`. Rows shorter than a vector take
+// the plain loops. A row whose length is not a multiple of the width ends with a vector that overlaps
+// the one before: the extremum is idempotent, so values taken twice, even from an output that is also
+// an operand, come out the same.
+template <typename Lane>
+struct LaneExtremum : Lane {
+    using Value = typename Lane::Value;
+    using Plain = PlainExtremum<unsigned char, Lane::kind>;
+    static constexpr int width = Lane::width;
+    static constexpr unsigned char neutral = Plain::neutral;
+
+    static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
+        if (len < width) {
+            Plain::combine(out, a, b, len);
+            return;
+        }
+        for (int i = 0; i < len; i += width) {
+            int const at = std::min(i, len - width);
+            Value x, y;
+            Lane::load(x, a + at);
+            Lane::load(y, b + at);
+            Lane::pick(x, x, y);
+            Lane::store(out + at, x);
+        }
+    }
+    static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
+                        int len) {
+        if (held == nullptr || len < width) {
+            Plain::advance(run, in, held, out, len);
+            return;
+        }
+        for (int i = 0; i < len; i += width) {
+            int const at = std::min(i, len - width);
+            Value r, v;
+            Lane::load(r, run + at);
+            Lane::load(v, in + at);
+            Lane::pick(r, r, v);
+            Lane::store(run + at, r);
+            Lane::load(v, held + at);
+            Lane::pick(v, v, r);
+            Lane::store(out + at, v);
+        }
+    }
+    // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
+    // values past count are written, and read up to width - 1 + shift past it.
+    static constexpr int slack = 2 * width;
+    static void pickShifted(unsigned char* v, int shift, int count) {
+        for (int k = 0; k < count; k += width) {
+            Value x, y;
+            Lane::load(x, v + k);
+            Lane::load(y, v + k + shift);
+            Lane::pick(x, x, y);
+            Lane::store(v + k, x);
+        }
+    }
+};
+
+// Sixteen bytes in a vector of the baseline instruction set, in the compiler's vector extension.
+template <Extremum E>
+struct PortableLane {
+    using Value = lanes::U8x16;
+    static constexpr Extremum kind = E;
+    static constexpr int width = 16;
+    static void load(Value& v, unsigned char const* p) { v = lanes::load<Value>(p); }
+    static void store(unsigned char* p, Value const& v) { lanes::store(p, v); }
+    static void pick(Value& out, Value const& a, Value const& b) {
+        if constexpr (E == Extremum::Minimum) out = b < a ? b : a;
+        else out = a < b ? b : a;
+    }
 };
 
 // The block walk of the van Herk / Gil-Werman running extremum: value y of a sequence of n becomes
@@ -270,6 +344,12 @@ void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int hei
     separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass);
 }
 
+// The byte plane a vector of the baseline at a time: rows by doubling whatever the window (a
+// comparison per pixel for each doubling, on whole vectors), columns by the block walk.
+void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                              unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                              Extremum kind);
+
 // The same with 256-bit vectors, chosen at run time; false when the path is not taken.
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                             unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
@@ -289,7 +369,9 @@ void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, 
     if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
     detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
     if constexpr (std::is_same_v<T, unsigned char>) {
-        if (detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind)) return;
+        if (!detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind))
+            detail::boxExtremumBytesPortable(src, srcStride, width, height, dst, dstStride, rx, ry, kind);
+        return;
     }
     if (kind == Extremum::Minimum)
         detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
