@@ -63,19 +63,36 @@ struct LaneExtremum : Lane {
     static constexpr int width = Lane::width;
     static constexpr unsigned char neutral = Plain::neutral;
 
+    // out[at] = pick(a[at], b[at]) for one vector at `at`.
+    static void combineAt(unsigned char* out, unsigned char const* a, unsigned char const* b, int at) {
+        Value x, y;
+        Lane::load(x, a + at);
+        Lane::load(y, b + at);
+        Lane::pick(x, x, y);
+        Lane::store(out + at, x);
+    }
+    // The loops are unrolled: each vector is a handful of instructions, so that the loop's own
+    // counting would otherwise cost as much.
     static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
         if (len < width) {
             Plain::combine(out, a, b, len);
             return;
         }
-        for (int i = 0; i < len; i += width) {
-            int const at = std::min(i, len - width);
-            Value x, y;
-            Lane::load(x, a + at);
-            Lane::load(y, b + at);
-            Lane::pick(x, x, y);
-            Lane::store(out + at, x);
-        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) combineAt(out, a, b, i);
+        if (i < len) combineAt(out, a, b, len - width);
+    }
+    static void advanceAt(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
+                          int at) {
+        Value r, v;
+        Lane::load(r, run + at);
+        Lane::load(v, in + at);
+        Lane::pick(r, r, v);
+        Lane::store(run + at, r);
+        Lane::load(v, held + at);
+        Lane::pick(v, v, r);
+        Lane::store(out + at, v);
     }
     static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
                         int len) {
@@ -83,29 +100,17 @@ struct LaneExtremum : Lane {
             Plain::advance(run, in, held, out, len);
             return;
         }
-        for (int i = 0; i < len; i += width) {
-            int const at = std::min(i, len - width);
-            Value r, v;
-            Lane::load(r, run + at);
-            Lane::load(v, in + at);
-            Lane::pick(r, r, v);
-            Lane::store(run + at, r);
-            Lane::load(v, held + at);
-            Lane::pick(v, v, r);
-            Lane::store(out + at, v);
-        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) advanceAt(run, in, held, out, i);
+        if (i < len) advanceAt(run, in, held, out, len - width);
     }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
     // values past count are written, and read up to width - 1 + shift past it.
     static constexpr int slack = 2 * width;
     static void pickShifted(unsigned char* v, int shift, int count) {
-        for (int k = 0; k < count; k += width) {
-            Value x, y;
-            Lane::load(x, v + k);
-            Lane::load(y, v + k + shift);
-            Lane::pick(x, x, y);
-            Lane::store(v + k, x);
-        }
+#pragma GCC unroll 4
+        for (int k = 0; k < count; k += width) combineAt(v, v, v + shift, k);
     }
 };
 
