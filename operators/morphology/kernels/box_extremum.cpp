@@ -15,7 +15,8 @@ namespace {
 
 template <Extremum E>
 void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
-                      std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry) {
+                      std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                      RowFinish<unsigned char> const& finish) {
     using Ops = LaneExtremum<PortableLane<E>>;
     std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
                                    Ops::slack);
@@ -23,17 +24,17 @@ void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int wi
         for (std::int64_t y = first; y < first + count; ++y)
             rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, pad.data());
     };
-    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
 }
 
 }  // namespace
 
 void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                               unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                              Extremum kind) {
+                              Extremum kind, RowFinish<unsigned char> const& finish) {
     if (kind == Extremum::Minimum)
-        boxExtremumLanes<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
-    else boxExtremumLanes<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+        boxExtremumLanes<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+    else boxExtremumLanes<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
 }
 
 #ifdef QV_HAVE_AVX2_EXTREMUM
@@ -162,7 +163,8 @@ template <Extremum E, typename Slot>
 template <Extremum E>
 [[QV_AVX2_BODY, gnu::flatten]] void boxExtremumVector(unsigned char const* src, std::ptrdiff_t srcStride, int width,
                                                       int height, unsigned char* dst, std::ptrdiff_t dstStride,
-                                                      BoxReach const& rx, BoxReach const& ry, unsigned char* work,
+                                                      BoxReach const& rx, BoxReach const& ry,
+                                                      RowFinish<unsigned char> const& finish, unsigned char* work,
                                                       __m256i* held) {
     using Ops = VectorExtremum<E>;
     unsigned char const* neutral = work;  // 32 neutral bytes, then the row pass's own buffers
@@ -172,14 +174,14 @@ template <Extremum E>
             for (std::int64_t y = first; y < first + count; ++y)
                 rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, buffers);
         };
-        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
     } else {
         std::ptrdiff_t const strip = std::ptrdiff_t{32} * width;
         auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
             rowStrip<E>(src, srcStride, width, height, static_cast<int>(first), static_cast<int>(count), slot, rx,
                         buffers, buffers + strip, held, neutral);
         };
-        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 32, rowPass);
+        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 32, rowPass, finish);
     }
 }
 
@@ -187,7 +189,7 @@ template <Extremum E>
 
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                             unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                            Extremum kind) {
+                            Extremum kind, RowFinish<unsigned char> const& finish) {
     if (!simdAtLeast(SimdLevel::Avx2)) return false;
     // 32 neutral bytes, then the padded row of the doubling or the two transposed strips.
     std::size_t const w = static_cast<std::size_t>(width);
@@ -200,16 +202,18 @@ bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, 
     void* slots = spill.get();
     auto* held = static_cast<__m256i*>(std::align(32, room - 32, slots, room));
     if (kind == Extremum::Minimum)
-        boxExtremumVector<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, buffer.get(), held);
+        boxExtremumVector<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish, buffer.get(),
+                                             held);
     else
-        boxExtremumVector<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, buffer.get(), held);
+        boxExtremumVector<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish, buffer.get(),
+                                             held);
     return true;
 }
 
 #else
 
 bool boxExtremumBytesVector(unsigned char const*, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t,
-                            BoxReach const&, BoxReach const&, Extremum) {
+                            BoxReach const&, BoxReach const&, Extremum, RowFinish<unsigned char> const&) {
     return false;
 }
 

@@ -15,6 +15,14 @@ namespace quorvex {
 
 enum class Extremum { Minimum, Maximum };
 
+// What a caller does with each row of a result as soon as the row is final (once each, in order),
+// while it is still in cache: apply(context, y, row). One call a row, so a pointer to a function.
+template <typename T>
+struct RowFinish {
+    void (*apply)(void* context, std::int64_t y, T* row) = nullptr;
+    void* context = nullptr;
+};
+
 namespace detail {
 
 // One value of T at a time in plain code. Results come back through a reference, so that vector
@@ -44,6 +52,15 @@ struct PlainExtremum {
         for (int i = 0; i < len; ++i) {
             pick(run[i], run[i], in[i]);
             pick(out[i], held[i], run[i]);
+        }
+    }
+    // out[i] = pick of v[i], v[i + near], v[i + far] and v[i + far + near] for i < len; out apart from v.
+    static void combineRuns(T* out, T const* v, int near, int far, int len) {
+        for (int i = 0; i < len; ++i) {
+            T a, b;
+            pick(a, v[i], v[i + near]);
+            pick(b, v[i + far], v[i + far + near]);
+            pick(out[i], a, b);
         }
     }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
@@ -104,6 +121,27 @@ struct LaneExtremum : Lane {
 #pragma GCC unroll 4
         for (; i + width <= len; i += width) advanceAt(run, in, held, out, i);
         if (i < len) advanceAt(run, in, held, out, len - width);
+    }
+    static void combineRunsAt(unsigned char* out, unsigned char const* v, int near, int far, int at) {
+        Value a, b, c, d;
+        Lane::load(a, v + at);
+        Lane::load(b, v + at + near);
+        Lane::load(c, v + at + far);
+        Lane::load(d, v + at + far + near);
+        Lane::pick(a, a, b);
+        Lane::pick(c, c, d);
+        Lane::pick(a, a, c);
+        Lane::store(out + at, a);
+    }
+    static void combineRuns(unsigned char* out, unsigned char const* v, int near, int far, int len) {
+        if (len < width) {
+            Plain::combineRuns(out, v, near, far, len);
+            return;
+        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) combineRunsAt(out, v, near, far, i);
+        if (i < len) combineRunsAt(out, v, near, far, len - width);
     }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
     // values past count are written, and read up to width - 1 + shift past it.
@@ -229,8 +267,9 @@ struct RingRows {
 
 // A sequence of whole rows of `len` values, rows.row(i) for i in 0 .. n - 1, combined row by row:
 // the running extremum down the columns of a plane in memory order. `held` holds the window's length
-// in rows, `run` and `neutral` one row each. dst must not overlap rows the source still reads.
-template <typename Ops, typename T, typename Rows>
+// in rows, `run` and `neutral` one row each. dst must not overlap rows the source still reads. Each
+// output row, once written, goes to complete(y).
+template <typename Ops, typename T, typename Rows, typename Complete>
 struct RowLine {
     Rows& rows;
     int n, len;
@@ -239,6 +278,7 @@ struct RowLine {
     T* held;
     T* run;
     T const* neutral;
+    Complete& complete;
 
     std::size_t bytes() const { return static_cast<std::size_t>(len) * sizeof(T); }
     T const* at(std::int64_t i) const { return i >= 0 && i < n ? rows.row(i) : neutral; }
@@ -247,7 +287,10 @@ struct RowLine {
         if (last) std::memcpy(heldRow(j), at(i), bytes());
         else Ops::combine(heldRow(j), at(i), heldRow(j + 1), len);
     }
-    void first() { std::memcpy(dst, heldRow(0), bytes()); }
+    void first() {
+        std::memcpy(dst, heldRow(0), bytes());
+        complete(0);
+    }
     void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
         T* out = dst + y * dstStride;
         if (first) {
@@ -256,13 +299,17 @@ struct RowLine {
         } else {
             Ops::advance(run, at(i), j < 0 ? nullptr : heldRow(j), out, len);
         }
+        complete(y);
     }
-    void copy(std::int64_t y) { std::memcpy(dst + y * dstStride, rows.row(y), bytes()); }
+    void copy(std::int64_t y) {
+        std::memcpy(dst + y * dstStride, rows.row(y), bytes());
+        complete(y);
+    }
 };
 
 // How far a box side reaches before and after its pixel. An odd side 2r + 1 reaches r both ways;
 // an even side 2r reaches r before and r - 1 after, except at the first pixel, whose window also
-// takes the pixel r after (see widenFirst). Reaches beyond the line are cut to n - 1: the window is
+// takes the pixel r after (see RowCompletion). Reaches beyond the line are cut to n - 1: the window is
 // clipped to the line anyway, so any window side is valid.
 struct BoxReach {
     int before, after;
@@ -274,25 +321,44 @@ struct BoxReach {
     int length() const { return before + after + 1; }
 };
 
-// The first pixel of an even side takes the window [-r, r], clipped [0, r]; that is the window of the
-// second pixel, [1 - r, r]. So the first column (row) is a copy of the second.
+// Makes output row y of the column pass final and hands it to the finish. The first pixel of an even
+// side takes the window [-r, r], clipped [0, r]; that is the window of the second pixel, [1 - r, r].
+// So the first column is a copy of the second, and the first row a copy of the second, made (and
+// finished) once the second is.
 template <typename T>
-void widenFirst(BoxReach const& rx, BoxReach const& ry, T* dst, std::ptrdiff_t dstStride, int width, int height) {
-    if (rx.widerFirst)
-        for (int y = 0; y < height; ++y) dst[y * dstStride] = dst[y * dstStride + 1];
-    if (ry.widerFirst) std::memcpy(dst, dst + dstStride, static_cast<std::size_t>(width) * sizeof(T));
-}
+struct RowCompletion {
+    BoxReach const& rx;
+    BoxReach const& ry;
+    T* dst;
+    std::ptrdiff_t dstStride;
+    int width;
+    RowFinish<T> const& finish;
+
+    void operator()(std::int64_t y) const {
+        T* row = dst + y * dstStride;
+        if (rx.widerFirst) row[0] = row[1];
+        if (ry.widerFirst && y == 0) return;
+        if (ry.widerFirst && y == 1) {
+            std::memcpy(dst, row, static_cast<std::size_t>(width) * sizeof(T));
+            done(0, dst);
+        }
+        done(y, row);
+    }
+    void done(std::int64_t y, T* row) const {
+        if (finish.apply) finish.apply(finish.context, y, row);
+    }
+};
 
 // Windows up to this long take the row pass by doubling.
 constexpr int kDoublingWindow = 32;
 
 // The row pass of one row by doubling: after stage k every value of the padded row P (`before`
 // neutral values, the row, `after` neutral values) holds the extremum of the 2^k values from it on,
-// so a window of w is two overlapping runs of the largest power of two s <= w: at most five
-// comparisons per pixel for windows up to 32, on contiguous values. P itself is never stored: the
-// first stage reads the row. Later stages work in place from the left; values past the valid end are
-// never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds width + w - 1 +
-// Ops::slack values.
+// so a window of w is two overlapping runs of the largest power of two s <= w: at most six
+// comparisons in four sweeps per pixel for windows up to 32, on contiguous values. P itself is never
+// stored: the first stage reads the row. Later stages work in place from the left; values past the
+// valid end are never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds
+// width + w - 1 + Ops::slack values.
 template <typename Ops, typename T>
 void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     int const w = rx.length(), before = rx.before;
@@ -308,31 +374,35 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     pad[before + width - 1] = in[width - 1];
     std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
     int s = 2;
-    for (; 2 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
-    Ops::combine(out, pad, pad + (w - s), width);
+    for (; 4 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
+    // The last doubling goes into the final sweep: each of the two runs of 2s is two runs of s.
+    if (2 * s <= w) Ops::combineRuns(out, pad, s, w - 2 * s, width);
+    else Ops::combine(out, pad, pad + (w - s), width);
 }
 
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
 // ring keeps the window's length of them. Each source row is read once, before any output row that
 // could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
-// rows (at most `batch`) from `first` on, row y into slot(y).
+// rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst goes to the finish as
+// soon as it is final.
 template <typename Ops, typename T, typename RowPass>
 void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                       int batch, RowPass&& rowPass) {
+                       int batch, RowPass&& rowPass, RowFinish<T> const& finish) {
     std::size_t const w = static_cast<std::size_t>(width);
     std::int64_t const slots = ry.length() + batch;
     std::unique_ptr<T[]> ring(new T[static_cast<std::size_t>(slots) * w]);
     std::unique_ptr<T[]> held(new T[static_cast<std::size_t>(ry.length()) * w]), run(new T[w]);
     std::vector<T> const neutral(w, Ops::neutral);
     RingRows<T, RowPass&> rows{ring.get(), width, slots, batch, height, rowPass};
-    RowLine<Ops, T, decltype(rows)> columns{rows, height, width, dst, dstStride, held.get(), run.get(), neutral.data()};
+    RowCompletion<T> complete{rx, ry, dst, dstStride, width, finish};
+    RowLine<Ops, T, decltype(rows), RowCompletion<T>> columns{rows,      height,          width,  dst,     dstStride,
+                                                              held.get(), run.get(), neutral.data(), complete};
     vanHerkWalk(columns, height, ry.before, ry.after);
-    widenFirst(rx, ry, dst, dstStride, width, height);
 }
 
 template <typename T, Extremum E>
 void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
-                      BoxReach const& rx, BoxReach const& ry) {
+                      BoxReach const& rx, BoxReach const& ry, RowFinish<T> const& finish) {
     using Ops = PlainExtremum<T, E>;
     std::vector<T> work(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()));
     T const neutral = Ops::neutral;
@@ -346,19 +416,19 @@ void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int hei
             }
         }
     };
-    separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+    separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
 }
 
 // The byte plane a vector of the baseline at a time: rows by doubling whatever the window (a
 // comparison per pixel for each doubling, on whole vectors), columns by the block walk.
 void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                               unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                              Extremum kind);
+                              Extremum kind, RowFinish<unsigned char> const& finish);
 
 // The same with 256-bit vectors, chosen at run time; false when the path is not taken.
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                             unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                            Extremum kind);
+                            Extremum kind, RowFinish<unsigned char> const& finish);
 
 }  // namespace detail
 
@@ -367,20 +437,21 @@ bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, 
 // pixels before and r - 1 after, except that the first column (row) takes r after as well. This is
 // what a mirrored border, reflected as often as a window needs, gives: reflected pixels repeat
 // pixels the window already holds. Separable: rows, then columns, at a few comparisons per pixel
-// whatever the window. dst may be src; sides must be at least 1.
+// whatever the window. dst may be src; sides must be at least 1. Each row of dst goes to `finish` as
+// soon as it is final, in order.
 template <typename T>
 void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
-                 int boxWidth, int boxHeight, Extremum kind) {
+                 int boxWidth, int boxHeight, Extremum kind, RowFinish<T> const& finish = {}) {
     if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
     detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
     if constexpr (std::is_same_v<T, unsigned char>) {
-        if (!detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind))
-            detail::boxExtremumBytesPortable(src, srcStride, width, height, dst, dstStride, rx, ry, kind);
+        if (!detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind, finish))
+            detail::boxExtremumBytesPortable(src, srcStride, width, height, dst, dstStride, rx, ry, kind, finish);
         return;
     }
     if (kind == Extremum::Minimum)
-        detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
-    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+        detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
 }
 
 }  // namespace quorvex
