@@ -30,6 +30,7 @@ namespace detail {
 template <typename T, Extremum E>
 struct PlainExtremum {
     using Value = T;
+    using Plain = PlainExtremum;
     static constexpr T neutral =
         E == Extremum::Minimum ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
     static void load(T& v, T const* p) { v = *p; }
@@ -354,11 +355,11 @@ constexpr int kDoublingWindow = 32;
 
 // The row pass of one row by doubling: after stage k every value of the padded row P (`before`
 // neutral values, the row, `after` neutral values) holds the extremum of the 2^k values from it on,
-// so a window of w is two overlapping runs of the largest power of two s <= w: at most six
-// comparisons in four sweeps per pixel for windows up to 32, on contiguous values. P itself is never
-// stored: the first stage reads the row. Later stages work in place from the left; values past the
-// valid end are never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds
-// width + w - 1 + Ops::slack values.
+// so a window of w is two overlapping runs of the largest power of two s <= w. The first stage takes
+// runs of four straight from the row for windows of 8 or more, and the last doubling goes into the
+// final sweep: windows up to 15 take two sweeps, up to 32 three. P itself is never stored. Later
+// stages work in place from the left; values past the valid end are never used by valid ones, so a
+// stage may run Ops::slack values over it. `pad` holds width + w - 1 + Ops::slack values.
 template <typename Ops, typename T>
 void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     int const w = rx.length(), before = rx.before;
@@ -367,15 +368,29 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
         return;
     }
     int const length = width + w - 1;
-    // Stage 1: pad[k] = pick(P[k], P[k + 1]); a neutral neighbour leaves the row's value.
-    std::fill_n(pad, std::max(before - 1, 0), Ops::neutral);
-    if (before > 0) pad[before - 1] = in[0];
-    Ops::combine(pad + before, in, in + 1, width - 1);
-    pad[before + width - 1] = in[width - 1];
+    // Stage one: pad[k] = pick of P[k .. k + q - 1] for k <= length - q. The runs wholly inside the
+    // row take whole vectors; a run that meets the neutral values before the row holds a prefix of
+    // it, one that meets those after a suffix.
+    int const q = w >= 8 ? 4 : 2;
+    int const inner = std::max(width - q + 1, 0);
+    int const head = std::max(before - q + 1, 0);
+    std::fill_n(pad, head, Ops::neutral);
+    T v = Ops::neutral;
+    for (int m = 0; m < q - 1; ++m) {
+        if (m < width) Ops::Plain::pick(v, v, in[m]);
+        if (before - q + 1 + m >= 0) pad[before - q + 1 + m] = v;
+    }
+    if (q == 4) Ops::combineRuns(pad + before, in, 1, 2, inner);
+    else Ops::combine(pad + before, in, in + 1, inner);
+    v = Ops::neutral;
+    for (int m = width - 1; m >= inner; --m) {
+        Ops::Plain::pick(v, v, in[m]);
+        pad[before + m] = v;
+    }
     std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
-    int s = 2;
+    int s = q;
     for (; 4 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
-    // The last doubling goes into the final sweep: each of the two runs of 2s is two runs of s.
+    // Each of the two runs of 2s is two runs of s.
     if (2 * s <= w) Ops::combineRuns(out, pad, s, w - 2 * s, width);
     else Ops::combine(out, pad, pad + (w - s), width);
 }
