@@ -31,7 +31,7 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
 }
 
 // The opening (first Minimum, then Maximum) or the closing (the other way round) of every plane of
-// `in` into `out`, which may be `in`: the second extremum runs in place over the first's result.
+// `in` into `out`, which may be `in` (see boxExtremumPair).
 // With a step, each row of the result becomes step(x, row, out, n) with the input's row x as soon as
 // the row is final, so that a top hat takes no pass of its own; the first result then stays apart
 // from the input, which the step still reads. A plane without storage is filtered as zeros.
@@ -39,15 +39,13 @@ template <typename T, typename Step = std::nullptr_t>
 void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight, Extremum first,
                   Step step = nullptr) {
     int const planes = in.numChannels(), width = in.width(), height = in.height();
-    Extremum const second = first == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
     writeResult(out, &out == &in, planes, width, height, [&](Image<T>& result) {
         std::vector<T> zeros, apart;
         for (int c = 0; c < planes; ++c) {
             T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
             T* dst = result.channels[static_cast<std::size_t>(c)]->data;
             if constexpr (std::is_same_v<Step, std::nullptr_t>) {
-                boxExtremum(src, width, width, height, dst, width, boxWidth, boxHeight, first);
-                boxExtremum(dst, width, width, height, dst, width, boxWidth, boxHeight, second);
+                boxExtremumPair(src, width, height, dst, boxWidth, boxHeight, first);
             } else {
                 T* mid = dst;
                 if (dst == src) {
@@ -57,16 +55,16 @@ void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight
                 struct Rows {
                     T const* x;
                     T* out;
-                    std::ptrdiff_t width;
+                    std::ptrdiff_t width, height;
                     Step& step;
-                } rows{src, dst, width, step};
+                } rows{src, dst, width, height, step};
                 auto finishRow = [](void* context, std::int64_t y, T* row) {
                     Rows& r = *static_cast<Rows*>(context);
+                    if (y + 1 < r.height)
+                        detail::prefetchRow(r.x + (y + 1) * r.width, static_cast<std::size_t>(r.width) * sizeof(T));
                     r.step(r.x + y * r.width, row, r.out + y * r.width, static_cast<std::size_t>(r.width));
                 };
-                boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
-                boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, second,
-                            RowFinish<T>{finishRow, &rows});
+                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, RowFinish<T>{finishRow, &rows});
             }
         }
     });

@@ -20,14 +20,36 @@ void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int wi
     using Ops = LaneExtremum<PortableLane<E>>;
     std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
                                    Ops::slack);
-    auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
-        for (std::int64_t y = first; y < first + count; ++y)
-            rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, pad.data());
-    };
-    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
+    DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, pad.data()};
+    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
 }
 
+// Both passes use one padded row: a row pass runs to its end before another begins.
+template <Extremum E>
+void boxPairLanes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                  BoxReach const& ry, RowFinish<unsigned char> const& finish) {
+    constexpr Extremum other = E == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+    using First = LaneExtremum<PortableLane<E>>;
+    using Second = LaneExtremum<PortableLane<other>>;
+    std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
+                                   First::slack);
+    DoublingRows<First, unsigned char> firstRows{src, width, width, height, rx, pad.data()};
+    DoublingRows<Second, unsigned char> midRows{mid, width, width, height, rx, pad.data()};
+    separablePair<First, Second>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
+}
+
+bool boxExtremumPairBytesVector(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                                BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish);
+
 }  // namespace
+
+bool boxExtremumPairBytes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                          BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish) {
+    if (simdAtLeast(SimdLevel::Avx2)) return boxExtremumPairBytesVector(src, width, height, mid, rx, ry, first, finish);
+    if (first == Extremum::Minimum) boxPairLanes<Extremum::Minimum>(src, width, height, mid, rx, ry, finish);
+    else boxPairLanes<Extremum::Maximum>(src, width, height, mid, rx, ry, finish);
+    return true;
+}
 
 void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                               unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
@@ -170,11 +192,8 @@ template <Extremum E>
     unsigned char const* neutral = work;  // 32 neutral bytes, then the row pass's own buffers
     unsigned char* buffers = work + 32;
     if (rx.length() <= kDoublingWindow) {
-        auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
-            for (std::int64_t y = first; y < first + count; ++y)
-                rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, buffers);
-        };
-        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
+        DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, buffers};
+        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
     } else {
         std::ptrdiff_t const strip = std::ptrdiff_t{32} * width;
         auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
@@ -183,6 +202,26 @@ template <Extremum E>
         };
         separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 32, rowPass, finish);
     }
+}
+
+template <Extremum E>
+[[QV_AVX2_BODY, gnu::flatten]] void boxPairVector(unsigned char const* src, int width, int height, unsigned char* mid,
+                                                  BoxReach const& rx, BoxReach const& ry,
+                                                  RowFinish<unsigned char> const& finish, unsigned char* pad) {
+    constexpr Extremum other = E == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+    DoublingRows<VectorExtremum<E>, unsigned char> firstRows{src, width, width, height, rx, pad};
+    DoublingRows<VectorExtremum<other>, unsigned char> midRows{mid, width, width, height, rx, pad};
+    separablePair<VectorExtremum<E>, VectorExtremum<other>>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
+}
+
+// Windows up to the doubling's; longer ones are left to two passes one after the other.
+bool boxExtremumPairBytesVector(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                                BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish) {
+    if (rx.length() > kDoublingWindow) return false;
+    std::unique_ptr<unsigned char[]> pad(new unsigned char[static_cast<std::size_t>(width) + kDoublingWindow + 64]);
+    if (first == Extremum::Minimum) boxPairVector<Extremum::Minimum>(src, width, height, mid, rx, ry, finish, pad.get());
+    else boxPairVector<Extremum::Maximum>(src, width, height, mid, rx, ry, finish, pad.get());
+    return true;
 }
 
 }  // namespace
@@ -211,6 +250,15 @@ bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, 
 }
 
 #else
+
+namespace {
+
+bool boxExtremumPairBytesVector(unsigned char const*, int, int, unsigned char*, BoxReach const&, BoxReach const&,
+                                Extremum, RowFinish<unsigned char> const&) {
+    return false;
+}
+
+}  // namespace
 
 bool boxExtremumBytesVector(unsigned char const*, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t,
                             BoxReach const&, BoxReach const&, Extremum, RowFinish<unsigned char> const&) {

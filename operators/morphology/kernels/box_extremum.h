@@ -180,23 +180,52 @@ struct PortableLane {
 //   copy(y): output y = value y.
 // Values are asked for in an order whose positions never fall more than w below the highest asked
 // so far, so a line may compute them lazily and keep only the last w + 1.
+// The walk goes an output at a time, so that another walk can take its outputs as they come.
+template <typename Line>
+class VanHerkWalk {
+public:
+    VanHerkWalk(Line& line, int n, int before, int after)
+        : line_(line), n_(n), before_(before), w_(std::int64_t{before} + after + 1) {}
+
+    // Makes the next output; false once there is none left.
+    bool step() {
+        if (y_ >= n_) return false;
+        if (w_ == 1) {
+            line_.copy(y_++);
+            return true;
+        }
+        if (!suffixed_) {
+            for (std::int64_t j = w_ - 1; j >= 0; --j) line_.suffix(j, j == w_ - 1, start_ + j - before_);
+            suffixed_ = true;
+            if (start_ == 0) {
+                line_.first();
+                y_ = 1;
+                return true;
+            }
+        }
+        // Output y is start + j + 1; the last window of the block is exactly the next block.
+        std::int64_t const next = start_ + w_;
+        line_.advance(next + j_ - before_, j_ == 0, y_, j_ < w_ - 1 ? j_ + 1 : -1);
+        ++y_;
+        if (++j_ == w_) {
+            start_ = next;
+            j_ = 0;
+            suffixed_ = false;
+        }
+        return true;
+    }
+
+private:
+    Line& line_;
+    std::int64_t n_, before_, w_;
+    std::int64_t start_ = 0, j_ = 0, y_ = 0;
+    bool suffixed_ = false;
+};
+
 template <typename Line>
 void vanHerkWalk(Line& line, int n, int before, int after) {
-    std::int64_t const w = std::int64_t{before} + after + 1;
-    if (w == 1) {
-        for (int y = 0; y < n; ++y) line.copy(y);
-        return;
-    }
-    for (std::int64_t start = 0; start < n; start += w) {
-        for (std::int64_t j = w - 1; j >= 0; --j) line.suffix(j, j == w - 1, start + j - before);
-        if (start == 0) line.first();
-        std::int64_t const next = start + w;
-        for (std::int64_t j = 0; j < w; ++j) {
-            std::int64_t const y = start + j + 1;
-            if (y >= n) break;
-            // The last window of the block is exactly the next block.
-            line.advance(next + j - before, j == 0, y, j < w - 1 ? j + 1 : -1);
-        }
+    VanHerkWalk<Line> walk(line, n, before, after);
+    while (walk.step()) {
     }
 }
 
@@ -350,6 +379,14 @@ struct RowCompletion {
     }
 };
 
+// Asks for a row of bytes to be brought into cache ahead of its use: the row pass reads each source
+// row once, from memory, and a row of a wide plane starts a page of its own, where the hardware's
+// own prefetching stops.
+inline void prefetchRow(void const* row, std::size_t bytes) {
+    auto const* p = static_cast<char const*>(row);
+    for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
+}
+
 // Windows up to this long take the row pass by doubling.
 constexpr int kDoublingWindow = 32;
 
@@ -395,24 +432,85 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     else Ops::combine(out, pad, pad + (w - s), width);
 }
 
+// The row pass by doubling over the rows of a plane, as a separable pass asks for them; the next row
+// is asked into cache meanwhile. `pad` as rowByDoubling needs it.
+template <typename Ops, typename T>
+struct DoublingRows {
+    T const* plane;
+    std::ptrdiff_t stride;
+    int width, height;
+    BoxReach const& rx;
+    T* pad;
+
+    template <typename Slot>
+    void operator()(std::int64_t first, std::int64_t count, Slot const& slot) const {
+        for (std::int64_t y = first; y < first + count; ++y) {
+            if (y + 1 < height) prefetchRow(plane + (y + 1) * stride, static_cast<std::size_t>(width) * sizeof(T));
+            rowByDoubling<Ops>(plane + y * stride, width, slot(y), rx, pad);
+        }
+    }
+};
+
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
 // ring keeps the window's length of them. Each source row is read once, before any output row that
 // could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
 // rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst goes to the finish as
-// soon as it is final.
+// soon as it is final; step() makes the next output row.
+template <typename Ops, typename T, typename RowPass>
+class SeparablePass {
+public:
+    SeparablePass(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                  int batch, RowPass& rowPass, RowFinish<T> const& finish)
+        : ring_(new T[static_cast<std::size_t>(ry.length() + batch) * static_cast<std::size_t>(width)]),
+          held_(new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
+          run_(new T[static_cast<std::size_t>(width)]),
+          neutral_(static_cast<std::size_t>(width), Ops::neutral),
+          rows_{ring_.get(), width, ry.length() + batch, batch, height, rowPass},
+          complete_{rx, ry, dst, dstStride, width, finish},
+          columns_{rows_, height, width, dst, dstStride, held_.get(), run_.get(), neutral_.data(), complete_},
+          walk_(columns_, height, ry.before, ry.after) {}
+
+    bool step() { return walk_.step(); }
+
+private:
+    using Rows = RingRows<T, RowPass&>;
+    std::unique_ptr<T[]> ring_, held_, run_;
+    std::vector<T> neutral_;
+    Rows rows_;
+    RowCompletion<T> complete_;
+    RowLine<Ops, T, Rows, RowCompletion<T>> columns_;
+    VanHerkWalk<RowLine<Ops, T, Rows, RowCompletion<T>>> walk_;
+};
+
 template <typename Ops, typename T, typename RowPass>
 void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
                        int batch, RowPass&& rowPass, RowFinish<T> const& finish) {
-    std::size_t const w = static_cast<std::size_t>(width);
-    std::int64_t const slots = ry.length() + batch;
-    std::unique_ptr<T[]> ring(new T[static_cast<std::size_t>(slots) * w]);
-    std::unique_ptr<T[]> held(new T[static_cast<std::size_t>(ry.length()) * w]), run(new T[w]);
-    std::vector<T> const neutral(w, Ops::neutral);
-    RingRows<T, RowPass&> rows{ring.get(), width, slots, batch, height, rowPass};
-    RowCompletion<T> complete{rx, ry, dst, dstStride, width, finish};
-    RowLine<Ops, T, decltype(rows), RowCompletion<T>> columns{rows,      height,          width,  dst,     dstStride,
-                                                              held.get(), run.get(), neutral.data(), complete};
-    vanHerkWalk(columns, height, ry.before, ry.after);
+    SeparablePass<Ops, T, std::remove_reference_t<RowPass>> pass(width, height, dst, dstStride, rx, ry, batch, rowPass,
+                                                                 finish);
+    while (pass.step()) {
+    }
+}
+
+// Two separable passes, First from src into mid, then Second over mid in place, stepping together:
+// the second asks the first for each row of mid as it needs it, so that the row is still in cache.
+// firstRows is the row pass over src, midRows the one over mid. A row of mid is final before the
+// second pass reads it, and the first pass has read each row of src before the second overwrites
+// that row of mid, so mid may be src. Each row of the second's result goes to the finish.
+template <typename First, typename Second, typename T, typename FirstRows, typename MidRows>
+void separablePair(int width, int height, T* mid, BoxReach const& rx, BoxReach const& ry, int batch,
+                   FirstRows& firstRows, MidRows& midRows, RowFinish<T> const& finish) {
+    std::int64_t finalThrough = -1;
+    RowFinish<T> const mark{[](void* context, std::int64_t y, T*) { *static_cast<std::int64_t*>(context) = y; },
+                            &finalThrough};
+    SeparablePass<First, T, FirstRows> first(width, height, mid, width, rx, ry, batch, firstRows, mark);
+    auto secondRows = [&](std::int64_t from, std::int64_t count, auto const& slot) {
+        while (finalThrough < from + count - 1 && first.step()) {
+        }
+        midRows(from, count, slot);
+    };
+    SeparablePass<Second, T, decltype(secondRows)> second(width, height, mid, width, rx, ry, batch, secondRows, finish);
+    while (second.step()) {
+    }
 }
 
 template <typename T, Extremum E>
@@ -439,6 +537,12 @@ void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int hei
 void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                               unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
                               Extremum kind, RowFinish<unsigned char> const& finish);
+
+// An opening or closing of a byte plane (rows without gaps) on the path simdLevel() allows, the two
+// passes stepping together (separablePair); false, with nothing done, where that path has no
+// such pair for the window.
+bool boxExtremumPairBytes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                          BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish);
 
 // The same with 256-bit vectors, chosen at run time; false when the path is not taken.
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
@@ -467,6 +571,27 @@ void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, 
     if (kind == Extremum::Minimum)
         detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
     else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+}
+
+inline Extremum opposite(Extremum kind) {
+    return kind == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+}
+
+// The opening (first Minimum, then Maximum) or closing (first Maximum, then Minimum) of a plane whose
+// rows follow each other without gaps, into mid, which may be src: boxExtremum of the one kind and
+// then of the other over its result. Each row of the result goes to `finish` as soon as it is final.
+// Where it can, the second pass reads each row of the first's result as soon as that row is made,
+// while it is still in cache.
+template <typename T>
+void boxExtremumPair(T const* src, int width, int height, T* mid, int boxWidth, int boxHeight, Extremum first,
+                     RowFinish<T> const& finish = {}) {
+    if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
+        if (detail::boxExtremumPairBytes(src, width, height, mid, rx, ry, first, finish)) return;
+    }
+    boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+    boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
 }
 
 }  // namespace quorvex
