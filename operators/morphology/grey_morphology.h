@@ -35,17 +35,31 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
 // With a step, each row of the result becomes step(x, row, out, n) with the input's row x as soon as
 // the row is final, so that a top hat takes no pass of its own; the first result then stays apart
 // from the input, which the step still reads. A plane without storage is filtered as zeros.
+// Planes up to this size stay in cache between two whole passes, which then beat two passes
+// stepping together: those pay only where the intermediate would go out to memory.
+constexpr std::size_t kPairedPlaneBytes = std::size_t{1} << 20;
+
 template <typename T, typename Step = std::nullptr_t>
 void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight, Extremum first,
                   Step step = nullptr) {
     int const planes = in.numChannels(), width = in.width(), height = in.height();
+    std::size_t const planeBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(T);
+    bool const paired = planeBytes > kPairedPlaneBytes;
+    auto pair = [&](T const* src, T* mid, RowFinish<T> const& finish) {
+        if (paired) {
+            boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, finish);
+            return;
+        }
+        boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+        boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
+    };
     writeResult(out, &out == &in, planes, width, height, [&](Image<T>& result) {
         std::vector<T> zeros, apart;
         for (int c = 0; c < planes; ++c) {
             T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
             T* dst = result.channels[static_cast<std::size_t>(c)]->data;
             if constexpr (std::is_same_v<Step, std::nullptr_t>) {
-                boxExtremumPair(src, width, height, dst, boxWidth, boxHeight, first);
+                pair(src, dst, {});
             } else {
                 T* mid = dst;
                 if (dst == src) {
@@ -64,7 +78,7 @@ void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight
                         detail::prefetchRow(r.x + (y + 1) * r.width, static_cast<std::size_t>(r.width) * sizeof(T));
                     r.step(r.x + y * r.width, row, r.out + y * r.width, static_cast<std::size_t>(r.width));
                 };
-                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, RowFinish<T>{finishRow, &rows});
+                pair(src, mid, RowFinish<T>{finishRow, &rows});
             }
         }
     });
