@@ -1,7 +1,5 @@
 #include "operators/morphology/closing.h"
 
-#include "operators/morphology/dilation.h"
-#include "operators/morphology/erosion.h"
 #include "operators/morphology/grey_morphology.h"
 
 namespace quorvex {
@@ -11,7 +9,7 @@ void OperatorClosing<T>::execute() {
     this->startWatch();
     auto const ports = this->readPorts(true);
     WString const inputName = ports.input->name();
-    runBoxPair<OperatorMax<T>, OperatorMin<T>>(*this, ports.input, ports.output);
+    applyBoxPair(*ports.input, *ports.output, ports.boxWidth->value, ports.boxHeight->value, Extremum::Maximum);
     finishRun(*this, ports.output, inputName);
 }
 

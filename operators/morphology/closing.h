@@ -4,8 +4,8 @@
 
 namespace quorvex {
 
-// "Closing": a dilation of the input into the output, then an erosion of the output in place, both
-// local operators with this operator's window and one iteration.
+// "Closing": a dilation of the input into the output, then an erosion of the output in place, with
+// this operator's window, once.
 template <typename T>
 class OperatorClosing : public ImagingBoxOperator<T> {
 public:

@@ -4,6 +4,8 @@
 // sub-operator's window, and the end of a run.
 
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/imaging_operator_default.h"
@@ -24,6 +26,60 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
             T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
             boxExtremum(src, width, width, height, result.channels[static_cast<std::size_t>(c)]->data, width, boxWidth,
                         boxHeight, kind);
+        }
+    });
+}
+
+// The opening (first Minimum, then Maximum) or the closing (the other way round) of every plane of
+// `in` into `out`, which may be `in` (see boxExtremumPair).
+// With a step, each row of the result becomes step(x, row, out, n) with the input's row x as soon as
+// the row is final, so that a top hat takes no pass of its own; the first result then stays apart
+// from the input, which the step still reads. A plane without storage is filtered as zeros.
+// Planes up to this size stay in cache between two whole passes, which then beat two passes
+// stepping together: those pay only where the intermediate would go out to memory.
+constexpr std::size_t kPairedPlaneBytes = std::size_t{1} << 20;
+
+template <typename T, typename Step = std::nullptr_t>
+void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight, Extremum first,
+                  Step step = nullptr) {
+    int const planes = in.numChannels(), width = in.width(), height = in.height();
+    std::size_t const planeBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(T);
+    bool const paired = planeBytes > kPairedPlaneBytes;
+    auto pair = [&](T const* src, T* mid, RowFinish<T> const& finish) {
+        if (paired) {
+            boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, finish);
+            return;
+        }
+        boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+        boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
+    };
+    writeResult(out, &out == &in, planes, width, height, [&](Image<T>& result) {
+        std::vector<T> zeros, apart;
+        for (int c = 0; c < planes; ++c) {
+            T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
+            T* dst = result.channels[static_cast<std::size_t>(c)]->data;
+            if constexpr (std::is_same_v<Step, std::nullptr_t>) {
+                pair(src, dst, {});
+            } else {
+                T* mid = dst;
+                if (dst == src) {
+                    apart.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                    mid = apart.data();
+                }
+                struct Rows {
+                    T const* x;
+                    T* out;
+                    std::ptrdiff_t width, height;
+                    Step& step;
+                } rows{src, dst, width, height, step};
+                auto finishRow = [](void* context, std::int64_t y, T* row) {
+                    Rows& r = *static_cast<Rows*>(context);
+                    if (y + 1 < r.height)
+                        detail::prefetchRow(r.x + (y + 1) * r.width, static_cast<std::size_t>(r.width) * sizeof(T));
+                    r.step(r.x + y * r.width, row, r.out + y * r.width, static_cast<std::size_t>(r.width));
+                };
+                pair(src, mid, RowFinish<T>{finishRow, &rows});
+            }
         }
     });
 }
@@ -74,19 +130,6 @@ inline void runBoxOperator(ImagingOperator& op, BoxObjects const& box, Object* i
     bind.input("input image", in);
     bind.output("output image", out);
     op.execute();
-}
-
-// Runs First from `in` into `out`, then Second on `out` in place: local operators without a library,
-// given op's window objects and one iteration (the opening and the closing).
-template <typename First, typename Second>
-void runBoxPair(ImagingOperatorDefault& op, Object* in, Object* out) {
-    IntValue one(1);
-    BoxObjects box = boxObjectsOf(op);
-    box.iterations = &one;
-    First first(nullptr);
-    runBoxOperator(first, box, in, out);
-    Second second(nullptr);
-    runBoxOperator(second, box, out, out);
 }
 
 // Runs First, then Second (local operators without a library) from `in` with op's window objects,

@@ -4,8 +4,8 @@
 
 namespace quorvex {
 
-// "Opening": an erosion of the input into the output, then a dilation of the output in place, both
-// local operators with this operator's window and one iteration.
+// "Opening": an erosion of the input into the output, then a dilation of the output in place, with
+// this operator's window, once.
 template <typename T>
 class OperatorOpening : public ImagingBoxOperator<T> {
 public:

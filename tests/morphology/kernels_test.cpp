@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imagemodel/cpu_dispatch.h"
@@ -95,6 +97,60 @@ TEST_P(BoxExtremum, InPlaceAndHugeWindows) {
 QV_ON_EVERY_SIMD_LEVEL(BoxExtremum);
 
 // The per-pixel rules of the composites at the values that decide them.
+// The opening and the closing with their two passes stepping together, against the two references
+// one after the other: into a plane apart and onto the input itself, every row handed on once, in
+// order, already final. Windows up to the doubling's and beyond, odd and even, on every path.
+TEST(BoxExtremumPair, OpeningAndClosingOnEveryPath) {
+    struct Size {
+        int width, height;
+    };
+    struct Window {
+        int width, height;
+    };
+    Size const sizes[] = {{1, 1}, {1, 7}, {9, 1}, {3, 5}, {17, 31}, {33, 17}, {70, 50}};
+    Window const windows[] = {{1, 1}, {2, 2}, {3, 4}, {11, 11}, {6, 1}, {1, 9}, {16, 5}, {33, 3}, {48, 40}};
+    struct Rows {
+        Bytes const* expected;
+        int width;
+        std::vector<int> seen;
+        bool final = true;
+    };
+    auto record = [](void* context, std::int64_t y, unsigned char* row) {
+        Rows& r = *static_cast<Rows*>(context);
+        r.seen.push_back(static_cast<int>(y));
+        r.final = r.final && std::equal(row, row + r.width, r.expected->begin() + y * r.width);
+    };
+    unsigned seed = 300;
+    for (SimdLevel level : supportedSimdLevels()) {
+        ScopedSimdLevel pin(level);
+        for (Size const& s : sizes)
+            for (Window const& win : windows)
+                for (Extremum first : {Extremum::Minimum, Extremum::Maximum}) {
+                    bool const maximum = first == Extremum::Maximum;
+                    ++seed;
+                    Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 5);
+                    Bytes const expected =
+                        reference(reference(in, s.width, s.height, win.width, win.height, maximum), s.width, s.height,
+                                  win.width, win.height, !maximum);
+                    std::vector<int> order(static_cast<std::size_t>(s.height));
+                    for (int y = 0; y < s.height; ++y) order[static_cast<std::size_t>(y)] = y;
+                    std::string const where = std::string(simdLevelName(level)) + " " + std::to_string(s.width) + "x" +
+                                              std::to_string(s.height) + " window " + std::to_string(win.width) + "x" +
+                                              std::to_string(win.height) + (maximum ? " closing" : " opening");
+                    Bytes apart(in.size(), 9);
+                    Rows rows{&expected, s.width, {}};
+                    boxExtremumPair(in.data(), s.width, s.height, apart.data(), win.width, win.height, first,
+                                    RowFinish<unsigned char>{record, &rows});
+                    EXPECT_EQ(apart, expected) << where;
+                    EXPECT_EQ(rows.seen, order) << where;
+                    EXPECT_TRUE(rows.final) << where;
+                    Bytes self = in;
+                    boxExtremumPair(self.data(), s.width, s.height, self.data(), win.width, win.height, first);
+                    EXPECT_EQ(self, expected) << "in place, " << where;
+                }
+    }
+}
+
 TEST(CompositePixels, ToggleTakesTheFartherValueAndTiesTheClosing) {
     struct Case {
         unsigned char x, opening, closing, expected;

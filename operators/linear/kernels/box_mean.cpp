@@ -1,6 +1,7 @@
 #include "operators/linear/kernels/box_mean.h"
 
 #include "imagemodel/cpu_dispatch.h"
+#include "imagemodel/portable_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -9,16 +10,11 @@
 
 namespace quorvex::detail {
 
-#ifdef QV_HAVE_AVX2_BOX_ROWS
-
 namespace {
 
-#define QV_BOX_TARGET gnu::target("avx2")
-
-// Byte rows with 16-bit sums, 16 or 32 pixels at a time; the ends of a row fall back to plain loops.
-struct VectorByteRows {
-    std::vector<std::uint16_t> sums;  // the row's pair sums, or its running sums for long windows
-    int window = 0;                   // the divisor below was made for this window
+// The divisor of the window the row operations last divided by.
+struct CurrentWindow {
+    int window = 0;
     WindowDivisor divisor{1};
 
     void prepare(int n) {
@@ -26,6 +22,114 @@ struct VectorByteRows {
         window = n;
         divisor = WindowDivisor(n);
     }
+};
+
+// Byte rows with 16-bit sums in plain loops over whole rows, which the compiler turns into vectors
+// of the baseline, and the sums of short windows in such vectors: no instruction set named.
+struct PortableByteRows : CurrentWindow {
+    using Sums = lanes::U16x8;
+    std::vector<std::uint16_t> pairs, wide, sums, high;
+
+    // out[x] = s[x] / window, truncated. The high half of the product comes apart from the shift,
+    // which the compiler would otherwise fold into a shift of the full 32-bit product. Without a
+    // multiplier, the single-precision reciprocal is never above the quotient of a 16-bit sum by at
+    // most 257 and at most one below it.
+    void divide(std::uint16_t const* __restrict s, unsigned char* __restrict out, int count) {
+        std::uint16_t const m = divisor.multiplier;
+        if (divisor.exact && divisor.shift == 0) {
+            for (int x = 0; x < count; ++x) out[x] = static_cast<unsigned char>((std::uint32_t{s[x]} * m) >> 16);
+        } else if (divisor.exact) {
+            high.resize(static_cast<std::size_t>(count));
+            std::uint16_t* __restrict h = high.data();
+            int const k = divisor.shift;
+            for (int x = 0; x < count; ++x) h[x] = static_cast<std::uint16_t>((std::uint32_t{s[x]} * m) >> 16);
+            for (int x = 0; x < count; ++x) out[x] = static_cast<unsigned char>(h[x] >> k);
+        } else {
+            float const inverse = 1.0f / static_cast<float>(window);
+            int const n = window;
+            for (int x = 0; x < count; ++x) {
+                int const q = static_cast<int>(static_cast<float>(s[x]) * inverse);
+                out[x] = static_cast<unsigned char>(q + (s[x] - q * n >= n));
+            }
+        }
+    }
+
+    // row[rx + x] for x < count gets the mean of row[x .. x + w - 1]; the row is read before it is written.
+    void horizontal(unsigned char* row, int count, int w) {
+        prepare(w);
+        int const rx = w / 2, width = count + w - 1;
+        sums.resize(static_cast<std::size_t>(count));
+        std::uint16_t* __restrict s = sums.data();
+        if (w <= 33) {
+            // Pair sums p[x] = row[x] + row[x + 1]; a mean is rx of them and the last pixel, summed
+            // sixteen at a time in registers.
+            pairs.resize(static_cast<std::size_t>(width));
+            wide.resize(static_cast<std::size_t>(count));
+            std::uint16_t* __restrict p = pairs.data();
+            std::uint16_t* __restrict last = wide.data();
+            for (int x = 0; x + 1 < width; ++x) p[x] = static_cast<std::uint16_t>(row[x] + row[x + 1]);
+            for (int x = 0; x < count; ++x) last[x] = row[x + 2 * rx];
+            int x = 0;
+            for (; x + 16 <= count; x += 16) {
+                Sums s0 = lanes::load<Sums>(last + x), s1 = lanes::load<Sums>(last + x + 8);
+                for (int t = 0; t < rx; ++t) {
+                    s0 += lanes::load<Sums>(p + x + 2 * t);
+                    s1 += lanes::load<Sums>(p + x + 8 + 2 * t);
+                }
+                lanes::store(s + x, s0);
+                lanes::store(s + x + 8, s1);
+            }
+            for (; x < count; ++x) {
+                int v = last[x];
+                for (int t = 0; t < rx; ++t) v += p[x + 2 * t];
+                s[x] = static_cast<std::uint16_t>(v);
+            }
+        } else {
+            // Long windows: a running sum along the row.
+            int v = 0;
+            for (int j = 0; j < w; ++j) v += row[j];
+            s[0] = static_cast<std::uint16_t>(v);
+            for (int x = 1; x < count; ++x) {
+                v += row[x + w - 1] - row[x - 1];
+                s[x] = static_cast<std::uint16_t>(v);
+            }
+        }
+        divide(s, row + rx, count);
+    }
+
+    static void add(std::uint16_t* __restrict col, unsigned char const* __restrict row, int count) {
+        for (int x = 0; x < count; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
+    }
+
+    void slide(std::uint16_t* col, unsigned char const* entering, unsigned char const* leaving, unsigned char* out,
+               int count, int n) {
+        prepare(n);
+        if (divisor.exact && divisor.shift == 0 && out != entering) {
+            std::uint16_t const m = divisor.multiplier;
+            for (int x = 0; x < count; ++x) {
+                auto const c = static_cast<std::uint16_t>(col[x] + entering[x]);
+                out[x] = static_cast<unsigned char>((std::uint32_t{c} * m) >> 16);
+                col[x] = static_cast<std::uint16_t>(c - leaving[x]);
+            }
+            return;
+        }
+        add(col, entering, count);
+        divide(col, out, count);
+        for (int x = 0; x < count; ++x) col[x] = static_cast<std::uint16_t>(col[x] - leaving[x]);
+    }
+};
+
+}  // namespace
+
+#ifdef QV_HAVE_AVX2_BOX_ROWS
+
+namespace {
+
+#define QV_BOX_TARGET gnu::target("avx2")
+
+// Byte rows with 16-bit sums, 16 or 32 pixels at a time; the ends of a row fall back to plain loops.
+struct VectorByteRows : CurrentWindow {
+    std::vector<std::uint16_t> sums;  // the row's pair sums, or its running sums for long windows
 
     // Quotients of eight sums for the windows without a multiplier. For sums below 2^16 and divisors up
     // to 257 the product with the single-precision reciprocal is never above the quotient and at most
@@ -134,20 +238,21 @@ struct VectorByteRows {
 
 }  // namespace
 
-bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
-                        unsigned char* target, std::ptrdiff_t targetStride) {
-    if (!simdAtLeast(SimdLevel::Avx2) || rx > 128 || ry > 128) return false;  // 255 * 257 fits 16 bits
-    VectorByteRows rows;
+#endif
+
+bool boxMeanBytesInVectors(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
+                           unsigned char* target, std::ptrdiff_t targetStride) {
+    if (rx > 128 || ry > 128) return false;  // 255 * 257 fits 16 bits
+#ifdef QV_HAVE_AVX2_BOX_ROWS
+    if (simdAtLeast(SimdLevel::Avx2)) {
+        VectorByteRows rows;
+        boxMeanSweep<unsigned char, std::uint16_t>(plane, width, height, stride, rx, ry, target, targetStride, rows);
+        return true;
+    }
+#endif
+    PortableByteRows rows;
     boxMeanSweep<unsigned char, std::uint16_t>(plane, width, height, stride, rx, ry, target, targetStride, rows);
     return true;
 }
-
-#else
-
-bool boxMeanBytesVector(unsigned char*, int, int, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t) {
-    return false;
-}
-
-#endif
 
 }  // namespace quorvex::detail

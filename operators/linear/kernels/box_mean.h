@@ -26,7 +26,8 @@ struct WindowDivisor {
     explicit WindowDivisor(int n) {
         if (n < 1) return;
         std::uint64_t const largest = 255 * static_cast<std::uint64_t>(n);
-        for (int k = 31; k >= 16 && !exact; --k) {
+        // The smallest k that works: a shift of 0 lets plain loops take the high half as it is.
+        for (int k = 16; k <= 31 && !exact; ++k) {
             std::uint64_t const power = std::uint64_t{1} << k;
             std::uint64_t const m = (power + n - 1) / n;
             if (m > 0xFFFF) continue;
@@ -122,10 +123,10 @@ void boxMeanSweep(T* plane, int width, int height, std::ptrdiff_t stride, int rx
     }
 }
 
-// The same row operations for bytes with 256-bit vectors where simdLevel() allows them; sums in 16
-// bits, so windows of at most 257 pixels. False (nothing done) otherwise.
-bool boxMeanBytesVector(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
-                        unsigned char* target, std::ptrdiff_t targetStride);
+// The same row operations for bytes in vectors, of 256 bits where simdLevel() allows them, else of
+// the baseline; sums in 16 bits, so windows of at most 257 pixels. False (nothing done) otherwise.
+bool boxMeanBytesInVectors(unsigned char* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry,
+                           unsigned char* target, std::ptrdiff_t targetStride);
 
 }  // namespace detail
 
@@ -140,7 +141,7 @@ template <typename T>
 void boxMeanPass(T* plane, int width, int height, std::ptrdiff_t stride, int rx, int ry, T* target = nullptr,
                  std::ptrdiff_t targetStride = 0) {
     if constexpr (sizeof(T) == 1) {
-        if (detail::boxMeanBytesVector(plane, width, height, stride, rx, ry, target, targetStride)) return;
+        if (detail::boxMeanBytesInVectors(plane, width, height, stride, rx, ry, target, targetStride)) return;
         if (2 * std::int64_t{rx} + 1 <= detail::kMaxInt32ByteWindow &&
             2 * std::int64_t{ry} + 1 <= detail::kMaxInt32ByteWindow) {
             detail::PlainBoxRows<T, std::int32_t> rows;

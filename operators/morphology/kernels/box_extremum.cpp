@@ -11,6 +11,54 @@
 
 namespace quorvex::detail {
 
+namespace {
+
+template <Extremum E>
+void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                      std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                      RowFinish<unsigned char> const& finish) {
+    using Ops = LaneExtremum<PortableLane<E>>;
+    std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
+                                   Ops::slack);
+    DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, pad.data()};
+    separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
+}
+
+// Both passes use one padded row: a row pass runs to its end before another begins.
+template <Extremum E>
+void boxPairLanes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                  BoxReach const& ry, RowFinish<unsigned char> const& finish) {
+    constexpr Extremum other = E == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+    using First = LaneExtremum<PortableLane<E>>;
+    using Second = LaneExtremum<PortableLane<other>>;
+    std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
+                                   First::slack);
+    DoublingRows<First, unsigned char> firstRows{src, width, width, height, rx, pad.data()};
+    DoublingRows<Second, unsigned char> midRows{mid, width, width, height, rx, pad.data()};
+    separablePair<First, Second>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
+}
+
+bool boxExtremumPairBytesVector(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                                BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish);
+
+}  // namespace
+
+bool boxExtremumPairBytes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                          BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish) {
+    if (simdAtLeast(SimdLevel::Avx2)) return boxExtremumPairBytesVector(src, width, height, mid, rx, ry, first, finish);
+    if (first == Extremum::Minimum) boxPairLanes<Extremum::Minimum>(src, width, height, mid, rx, ry, finish);
+    else boxPairLanes<Extremum::Maximum>(src, width, height, mid, rx, ry, finish);
+    return true;
+}
+
+void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                              unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                              Extremum kind, RowFinish<unsigned char> const& finish) {
+    if (kind == Extremum::Minimum)
+        boxExtremumLanes<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+    else boxExtremumLanes<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+}
+
 #ifdef QV_HAVE_AVX2_EXTREMUM
 
 namespace {
@@ -24,51 +72,22 @@ namespace {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// 32 neighbouring bytes in one register; rows of bytes 32 at a time.
+// 32 neighbouring bytes in one register.
 template <Extremum E>
-struct VectorExtremum {
+struct Avx2Lane {
     using Value = __m256i;
-    using Plain = PlainExtremum<unsigned char, E>;
-    static constexpr unsigned char neutral = Plain::neutral;
+    static constexpr Extremum kind = E;
+    static constexpr int width = 32;
     [[QV_AVX2_BODY]] static void load(__m256i& v, unsigned char const* p) { v = load32(p); }
     [[QV_AVX2_BODY]] static void store(unsigned char* p, __m256i const& v) { store32(p, v); }
-    [[QV_AVX2_BODY]] static __m256i picked(__m256i a, __m256i b) {
-        if constexpr (E == Extremum::Minimum) return _mm256_min_epu8(a, b);
-        else return _mm256_max_epu8(a, b);
-    }
-    [[QV_AVX2_BODY]] static void pick(__m256i& out, __m256i const& a, __m256i const& b) { out = picked(a, b); }
-    // A row whose length is not a multiple of 32 ends with a vector that overlaps the one before: the
-    // extremum is idempotent, so values taken twice, even from an output that is also an operand,
-    // come out the same.
-    [[QV_AVX2_BODY]] static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
-        if (len < 32) {
-            Plain::combine(out, a, b, len);
-            return;
-        }
-        int i = 0;
-        for (; i + 32 <= len; i += 32) store32(out + i, picked(load32(a + i), load32(b + i)));
-        if (i < len) store32(out + len - 32, picked(load32(a + len - 32), load32(b + len - 32)));
-    }
-    [[QV_AVX2_BODY]] static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held,
-                                         unsigned char* out, int len) {
-        if (held == nullptr || len < 32) {
-            Plain::advance(run, in, held, out, len);
-            return;
-        }
-        for (int i = 0; i < len; i += 32) {
-            int const at = std::min(i, len - 32);  // the last register overlaps: idempotent, as in combine
-            __m256i const r = picked(load32(run + at), load32(in + at));
-            store32(run + at, r);
-            store32(out + at, picked(load32(held + at), r));
-        }
-    }
-    // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole registers: up to 31 values
-    // past count are written, and read up to 31 + shift past it.
-    static constexpr int slack = 64;
-    [[QV_AVX2_BODY]] static void pickShifted(unsigned char* v, int shift, int count) {
-        for (int k = 0; k < count; k += 32) store32(v + k, picked(load32(v + k), load32(v + k + shift)));
+    [[QV_AVX2_BODY]] static void pick(__m256i& out, __m256i const& a, __m256i const& b) {
+        if constexpr (E == Extremum::Minimum) out = _mm256_min_epu8(a, b);
+        else out = _mm256_max_epu8(a, b);
     }
 };
+
+template <Extremum E>
+using VectorExtremum = LaneExtremum<Avx2Lane<E>>;
 
 // One stage of the in-lane transpose: registers `distance` apart exchange units of `bits`, low
 // units into the first, high units into the second.
@@ -166,32 +185,50 @@ template <Extremum E, typename Slot>
 template <Extremum E>
 [[QV_AVX2_BODY, gnu::flatten]] void boxExtremumVector(unsigned char const* src, std::ptrdiff_t srcStride, int width,
                                                       int height, unsigned char* dst, std::ptrdiff_t dstStride,
-                                                      BoxReach const& rx, BoxReach const& ry, unsigned char* work,
+                                                      BoxReach const& rx, BoxReach const& ry,
+                                                      RowFinish<unsigned char> const& finish, unsigned char* work,
                                                       __m256i* held) {
     using Ops = VectorExtremum<E>;
     unsigned char const* neutral = work;  // 32 neutral bytes, then the row pass's own buffers
     unsigned char* buffers = work + 32;
     if (rx.length() <= kDoublingWindow) {
-        auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
-            for (std::int64_t y = first; y < first + count; ++y)
-                rowByDoubling<Ops>(src + y * srcStride, width, slot(y), rx, buffers);
-        };
-        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+        DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, buffers};
+        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
     } else {
         std::ptrdiff_t const strip = std::ptrdiff_t{32} * width;
         auto rowPass = [&](std::int64_t first, std::int64_t count, auto const& slot) {
             rowStrip<E>(src, srcStride, width, height, static_cast<int>(first), static_cast<int>(count), slot, rx,
                         buffers, buffers + strip, held, neutral);
         };
-        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 32, rowPass);
+        separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 32, rowPass, finish);
     }
+}
+
+template <Extremum E>
+[[QV_AVX2_BODY, gnu::flatten]] void boxPairVector(unsigned char const* src, int width, int height, unsigned char* mid,
+                                                  BoxReach const& rx, BoxReach const& ry,
+                                                  RowFinish<unsigned char> const& finish, unsigned char* pad) {
+    constexpr Extremum other = E == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+    DoublingRows<VectorExtremum<E>, unsigned char> firstRows{src, width, width, height, rx, pad};
+    DoublingRows<VectorExtremum<other>, unsigned char> midRows{mid, width, width, height, rx, pad};
+    separablePair<VectorExtremum<E>, VectorExtremum<other>>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
+}
+
+// Windows up to the doubling's; longer ones are left to two passes one after the other.
+bool boxExtremumPairBytesVector(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                                BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish) {
+    if (rx.length() > kDoublingWindow) return false;
+    std::unique_ptr<unsigned char[]> pad(new unsigned char[static_cast<std::size_t>(width) + kDoublingWindow + 64]);
+    if (first == Extremum::Minimum) boxPairVector<Extremum::Minimum>(src, width, height, mid, rx, ry, finish, pad.get());
+    else boxPairVector<Extremum::Maximum>(src, width, height, mid, rx, ry, finish, pad.get());
+    return true;
 }
 
 }  // namespace
 
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                             unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                            Extremum kind) {
+                            Extremum kind, RowFinish<unsigned char> const& finish) {
     if (!simdAtLeast(SimdLevel::Avx2)) return false;
     // 32 neutral bytes, then the padded row of the doubling or the two transposed strips.
     std::size_t const w = static_cast<std::size_t>(width);
@@ -204,16 +241,27 @@ bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, 
     void* slots = spill.get();
     auto* held = static_cast<__m256i*>(std::align(32, room - 32, slots, room));
     if (kind == Extremum::Minimum)
-        boxExtremumVector<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, buffer.get(), held);
+        boxExtremumVector<Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish, buffer.get(),
+                                             held);
     else
-        boxExtremumVector<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, buffer.get(), held);
+        boxExtremumVector<Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish, buffer.get(),
+                                             held);
     return true;
 }
 
 #else
 
+namespace {
+
+bool boxExtremumPairBytesVector(unsigned char const*, int, int, unsigned char*, BoxReach const&, BoxReach const&,
+                                Extremum, RowFinish<unsigned char> const&) {
+    return false;
+}
+
+}  // namespace
+
 bool boxExtremumBytesVector(unsigned char const*, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t,
-                            BoxReach const&, BoxReach const&, Extremum) {
+                            BoxReach const&, BoxReach const&, Extremum, RowFinish<unsigned char> const&) {
     return false;
 }
 

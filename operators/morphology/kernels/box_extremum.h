@@ -9,9 +9,19 @@
 #include <type_traits>
 #include <vector>
 
+#include "imagemodel/portable_lanes.h"
+
 namespace quorvex {
 
 enum class Extremum { Minimum, Maximum };
+
+// What a caller does with each row of a result as soon as the row is final (once each, in order),
+// while it is still in cache: apply(context, y, row). One call a row, so a pointer to a function.
+template <typename T>
+struct RowFinish {
+    void (*apply)(void* context, std::int64_t y, T* row) = nullptr;
+    void* context = nullptr;
+};
 
 namespace detail {
 
@@ -20,6 +30,7 @@ namespace detail {
 template <typename T, Extremum E>
 struct PlainExtremum {
     using Value = T;
+    using Plain = PlainExtremum;
     static constexpr T neutral =
         E == Extremum::Minimum ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
     static void load(T& v, T const* p) { v = *p; }
@@ -44,9 +55,116 @@ struct PlainExtremum {
             pick(out[i], held[i], run[i]);
         }
     }
+    // out[i] = pick of v[i], v[i + near], v[i + far] and v[i + far + near] for i < len; out apart from v.
+    static void combineRuns(T* out, T const* v, int near, int far, int len) {
+        for (int i = 0; i < len; ++i) {
+            T a, b;
+            pick(a, v[i], v[i + near]);
+            pick(b, v[i + far], v[i + far + near]);
+            pick(out[i], a, b);
+        }
+    }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
     static constexpr int slack = 0;
     static void pickShifted(T* v, int shift, int count) { combine(v, v, v + shift, count); }
+};
+
+// Rows of bytes a vector at a time, from a Lane that handles one vector as PlainExtremum handles one
+// value (Value, load, store, pick) and names its `width` and `kind`. Rows shorter than a vector take
+// the plain loops. A row whose length is not a multiple of the width ends with a vector that overlaps
+// the one before: the extremum is idempotent, so values taken twice, even from an output that is also
+// an operand, come out the same.
+template <typename Lane>
+struct LaneExtremum : Lane {
+    using Value = typename Lane::Value;
+    using Plain = PlainExtremum<unsigned char, Lane::kind>;
+    static constexpr int width = Lane::width;
+    static constexpr unsigned char neutral = Plain::neutral;
+
+    // out[at] = pick(a[at], b[at]) for one vector at `at`.
+    static void combineAt(unsigned char* out, unsigned char const* a, unsigned char const* b, int at) {
+        Value x, y;
+        Lane::load(x, a + at);
+        Lane::load(y, b + at);
+        Lane::pick(x, x, y);
+        Lane::store(out + at, x);
+    }
+    // The loops are unrolled: each vector is a handful of instructions, so that the loop's own
+    // counting would otherwise cost as much.
+    static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
+        if (len < width) {
+            Plain::combine(out, a, b, len);
+            return;
+        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) combineAt(out, a, b, i);
+        if (i < len) combineAt(out, a, b, len - width);
+    }
+    static void advanceAt(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
+                          int at) {
+        Value r, v;
+        Lane::load(r, run + at);
+        Lane::load(v, in + at);
+        Lane::pick(r, r, v);
+        Lane::store(run + at, r);
+        Lane::load(v, held + at);
+        Lane::pick(v, v, r);
+        Lane::store(out + at, v);
+    }
+    static void advance(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
+                        int len) {
+        if (held == nullptr || len < width) {
+            Plain::advance(run, in, held, out, len);
+            return;
+        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) advanceAt(run, in, held, out, i);
+        if (i < len) advanceAt(run, in, held, out, len - width);
+    }
+    static void combineRunsAt(unsigned char* out, unsigned char const* v, int near, int far, int at) {
+        Value a, b, c, d;
+        Lane::load(a, v + at);
+        Lane::load(b, v + at + near);
+        Lane::load(c, v + at + far);
+        Lane::load(d, v + at + far + near);
+        Lane::pick(a, a, b);
+        Lane::pick(c, c, d);
+        Lane::pick(a, a, c);
+        Lane::store(out + at, a);
+    }
+    static void combineRuns(unsigned char* out, unsigned char const* v, int near, int far, int len) {
+        if (len < width) {
+            Plain::combineRuns(out, v, near, far, len);
+            return;
+        }
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) combineRunsAt(out, v, near, far, i);
+        if (i < len) combineRunsAt(out, v, near, far, len - width);
+    }
+    // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
+    // values past count are written, and read up to width - 1 + shift past it.
+    static constexpr int slack = 2 * width;
+    static void pickShifted(unsigned char* v, int shift, int count) {
+#pragma GCC unroll 4
+        for (int k = 0; k < count; k += width) combineAt(v, v, v + shift, k);
+    }
+};
+
+// Sixteen bytes in a vector of the baseline instruction set, in the compiler's vector extension.
+template <Extremum E>
+struct PortableLane {
+    using Value = lanes::U8x16;
+    static constexpr Extremum kind = E;
+    static constexpr int width = 16;
+    static void load(Value& v, unsigned char const* p) { v = lanes::load<Value>(p); }
+    static void store(unsigned char* p, Value const& v) { lanes::store(p, v); }
+    static void pick(Value& out, Value const& a, Value const& b) {
+        if constexpr (E == Extremum::Minimum) out = b < a ? b : a;
+        else out = a < b ? b : a;
+    }
 };
 
 // The block walk of the van Herk / Gil-Werman running extremum: value y of a sequence of n becomes
@@ -62,23 +180,52 @@ struct PlainExtremum {
 //   copy(y): output y = value y.
 // Values are asked for in an order whose positions never fall more than w below the highest asked
 // so far, so a line may compute them lazily and keep only the last w + 1.
+// The walk goes an output at a time, so that another walk can take its outputs as they come.
+template <typename Line>
+class VanHerkWalk {
+public:
+    VanHerkWalk(Line& line, int n, int before, int after)
+        : line_(line), n_(n), before_(before), w_(std::int64_t{before} + after + 1) {}
+
+    // Makes the next output; false once there is none left.
+    bool step() {
+        if (y_ >= n_) return false;
+        if (w_ == 1) {
+            line_.copy(y_++);
+            return true;
+        }
+        if (!suffixed_) {
+            for (std::int64_t j = w_ - 1; j >= 0; --j) line_.suffix(j, j == w_ - 1, start_ + j - before_);
+            suffixed_ = true;
+            if (start_ == 0) {
+                line_.first();
+                y_ = 1;
+                return true;
+            }
+        }
+        // Output y is start + j + 1; the last window of the block is exactly the next block.
+        std::int64_t const next = start_ + w_;
+        line_.advance(next + j_ - before_, j_ == 0, y_, j_ < w_ - 1 ? j_ + 1 : -1);
+        ++y_;
+        if (++j_ == w_) {
+            start_ = next;
+            j_ = 0;
+            suffixed_ = false;
+        }
+        return true;
+    }
+
+private:
+    Line& line_;
+    std::int64_t n_, before_, w_;
+    std::int64_t start_ = 0, j_ = 0, y_ = 0;
+    bool suffixed_ = false;
+};
+
 template <typename Line>
 void vanHerkWalk(Line& line, int n, int before, int after) {
-    std::int64_t const w = std::int64_t{before} + after + 1;
-    if (w == 1) {
-        for (int y = 0; y < n; ++y) line.copy(y);
-        return;
-    }
-    for (std::int64_t start = 0; start < n; start += w) {
-        for (std::int64_t j = w - 1; j >= 0; --j) line.suffix(j, j == w - 1, start + j - before);
-        if (start == 0) line.first();
-        std::int64_t const next = start + w;
-        for (std::int64_t j = 0; j < w; ++j) {
-            std::int64_t const y = start + j + 1;
-            if (y >= n) break;
-            // The last window of the block is exactly the next block.
-            line.advance(next + j - before, j == 0, y, j < w - 1 ? j + 1 : -1);
-        }
+    VanHerkWalk<Line> walk(line, n, before, after);
+    while (walk.step()) {
     }
 }
 
@@ -150,8 +297,9 @@ struct RingRows {
 
 // A sequence of whole rows of `len` values, rows.row(i) for i in 0 .. n - 1, combined row by row:
 // the running extremum down the columns of a plane in memory order. `held` holds the window's length
-// in rows, `run` and `neutral` one row each. dst must not overlap rows the source still reads.
-template <typename Ops, typename T, typename Rows>
+// in rows, `run` and `neutral` one row each. dst must not overlap rows the source still reads. Each
+// output row, once written, goes to complete(y).
+template <typename Ops, typename T, typename Rows, typename Complete>
 struct RowLine {
     Rows& rows;
     int n, len;
@@ -160,6 +308,7 @@ struct RowLine {
     T* held;
     T* run;
     T const* neutral;
+    Complete& complete;
 
     std::size_t bytes() const { return static_cast<std::size_t>(len) * sizeof(T); }
     T const* at(std::int64_t i) const { return i >= 0 && i < n ? rows.row(i) : neutral; }
@@ -168,7 +317,10 @@ struct RowLine {
         if (last) std::memcpy(heldRow(j), at(i), bytes());
         else Ops::combine(heldRow(j), at(i), heldRow(j + 1), len);
     }
-    void first() { std::memcpy(dst, heldRow(0), bytes()); }
+    void first() {
+        std::memcpy(dst, heldRow(0), bytes());
+        complete(0);
+    }
     void advance(std::int64_t i, bool first, std::int64_t y, std::int64_t j) {
         T* out = dst + y * dstStride;
         if (first) {
@@ -177,13 +329,17 @@ struct RowLine {
         } else {
             Ops::advance(run, at(i), j < 0 ? nullptr : heldRow(j), out, len);
         }
+        complete(y);
     }
-    void copy(std::int64_t y) { std::memcpy(dst + y * dstStride, rows.row(y), bytes()); }
+    void copy(std::int64_t y) {
+        std::memcpy(dst + y * dstStride, rows.row(y), bytes());
+        complete(y);
+    }
 };
 
 // How far a box side reaches before and after its pixel. An odd side 2r + 1 reaches r both ways;
 // an even side 2r reaches r before and r - 1 after, except at the first pixel, whose window also
-// takes the pixel r after (see widenFirst). Reaches beyond the line are cut to n - 1: the window is
+// takes the pixel r after (see RowCompletion). Reaches beyond the line are cut to n - 1: the window is
 // clipped to the line anyway, so any window side is valid.
 struct BoxReach {
     int before, after;
@@ -195,13 +351,40 @@ struct BoxReach {
     int length() const { return before + after + 1; }
 };
 
-// The first pixel of an even side takes the window [-r, r], clipped [0, r]; that is the window of the
-// second pixel, [1 - r, r]. So the first column (row) is a copy of the second.
+// Makes output row y of the column pass final and hands it to the finish. The first pixel of an even
+// side takes the window [-r, r], clipped [0, r]; that is the window of the second pixel, [1 - r, r].
+// So the first column is a copy of the second, and the first row a copy of the second, made (and
+// finished) once the second is.
 template <typename T>
-void widenFirst(BoxReach const& rx, BoxReach const& ry, T* dst, std::ptrdiff_t dstStride, int width, int height) {
-    if (rx.widerFirst)
-        for (int y = 0; y < height; ++y) dst[y * dstStride] = dst[y * dstStride + 1];
-    if (ry.widerFirst) std::memcpy(dst, dst + dstStride, static_cast<std::size_t>(width) * sizeof(T));
+struct RowCompletion {
+    BoxReach const& rx;
+    BoxReach const& ry;
+    T* dst;
+    std::ptrdiff_t dstStride;
+    int width;
+    RowFinish<T> const& finish;
+
+    void operator()(std::int64_t y) const {
+        T* row = dst + y * dstStride;
+        if (rx.widerFirst) row[0] = row[1];
+        if (ry.widerFirst && y == 0) return;
+        if (ry.widerFirst && y == 1) {
+            std::memcpy(dst, row, static_cast<std::size_t>(width) * sizeof(T));
+            done(0, dst);
+        }
+        done(y, row);
+    }
+    void done(std::int64_t y, T* row) const {
+        if (finish.apply) finish.apply(finish.context, y, row);
+    }
+};
+
+// Asks for a row of bytes to be brought into cache ahead of its use: the row pass reads each source
+// row once, from memory, and a row of a wide plane starts a page of its own, where the hardware's
+// own prefetching stops.
+inline void prefetchRow(void const* row, std::size_t bytes) {
+    auto const* p = static_cast<char const*>(row);
+    for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
 }
 
 // Windows up to this long take the row pass by doubling.
@@ -209,11 +392,11 @@ constexpr int kDoublingWindow = 32;
 
 // The row pass of one row by doubling: after stage k every value of the padded row P (`before`
 // neutral values, the row, `after` neutral values) holds the extremum of the 2^k values from it on,
-// so a window of w is two overlapping runs of the largest power of two s <= w: at most five
-// comparisons per pixel for windows up to 32, on contiguous values. P itself is never stored: the
-// first stage reads the row. Later stages work in place from the left; values past the valid end are
-// never used by valid ones, so a stage may run Ops::slack values over it. `pad` holds width + w - 1 +
-// Ops::slack values.
+// so a window of w is two overlapping runs of the largest power of two s <= w. The first stage takes
+// runs of four straight from the row for windows of 8 or more, and the last doubling goes into the
+// final sweep: windows up to 15 take two sweeps, up to 32 three. P itself is never stored. Later
+// stages work in place from the left; values past the valid end are never used by valid ones, so a
+// stage may run Ops::slack values over it. `pad` holds width + w - 1 + Ops::slack values.
 template <typename Ops, typename T>
 void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     int const w = rx.length(), before = rx.before;
@@ -222,38 +405,117 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
         return;
     }
     int const length = width + w - 1;
-    // Stage 1: pad[k] = pick(P[k], P[k + 1]); a neutral neighbour leaves the row's value.
-    std::fill_n(pad, std::max(before - 1, 0), Ops::neutral);
-    if (before > 0) pad[before - 1] = in[0];
-    Ops::combine(pad + before, in, in + 1, width - 1);
-    pad[before + width - 1] = in[width - 1];
+    // Stage one: pad[k] = pick of P[k .. k + q - 1] for k <= length - q. The runs wholly inside the
+    // row take whole vectors; a run that meets the neutral values before the row holds a prefix of
+    // it, one that meets those after a suffix.
+    int const q = w >= 8 ? 4 : 2;
+    int const inner = std::max(width - q + 1, 0);
+    int const head = std::max(before - q + 1, 0);
+    std::fill_n(pad, head, Ops::neutral);
+    T v = Ops::neutral;
+    for (int m = 0; m < q - 1; ++m) {
+        if (m < width) Ops::Plain::pick(v, v, in[m]);
+        if (before - q + 1 + m >= 0) pad[before - q + 1 + m] = v;
+    }
+    if (q == 4) Ops::combineRuns(pad + before, in, 1, 2, inner);
+    else Ops::combine(pad + before, in, in + 1, inner);
+    v = Ops::neutral;
+    for (int m = width - 1; m >= inner; --m) {
+        Ops::Plain::pick(v, v, in[m]);
+        pad[before + m] = v;
+    }
     std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
-    int s = 2;
-    for (; 2 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
-    Ops::combine(out, pad, pad + (w - s), width);
+    int s = q;
+    for (; 4 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
+    // Each of the two runs of 2s is two runs of s.
+    if (2 * s <= w) Ops::combineRuns(out, pad, s, w - 2 * s, width);
+    else Ops::combine(out, pad, pad + (w - s), width);
 }
+
+// The row pass by doubling over the rows of a plane, as a separable pass asks for them; the next row
+// is asked into cache meanwhile. `pad` as rowByDoubling needs it.
+template <typename Ops, typename T>
+struct DoublingRows {
+    T const* plane;
+    std::ptrdiff_t stride;
+    int width, height;
+    BoxReach const& rx;
+    T* pad;
+
+    template <typename Slot>
+    void operator()(std::int64_t first, std::int64_t count, Slot const& slot) const {
+        for (std::int64_t y = first; y < first + count; ++y) {
+            if (y + 1 < height) prefetchRow(plane + (y + 1) * stride, static_cast<std::size_t>(width) * sizeof(T));
+            rowByDoubling<Ops>(plane + y * stride, width, slot(y), rx, pad);
+        }
+    }
+};
 
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
 // ring keeps the window's length of them. Each source row is read once, before any output row that
 // could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
-// rows (at most `batch`) from `first` on, row y into slot(y).
+// rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst goes to the finish as
+// soon as it is final; step() makes the next output row.
+template <typename Ops, typename T, typename RowPass>
+class SeparablePass {
+public:
+    SeparablePass(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                  int batch, RowPass& rowPass, RowFinish<T> const& finish)
+        : ring_(new T[static_cast<std::size_t>(ry.length() + batch) * static_cast<std::size_t>(width)]),
+          held_(new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
+          run_(new T[static_cast<std::size_t>(width)]),
+          neutral_(static_cast<std::size_t>(width), Ops::neutral),
+          rows_{ring_.get(), width, ry.length() + batch, batch, height, rowPass},
+          complete_{rx, ry, dst, dstStride, width, finish},
+          columns_{rows_, height, width, dst, dstStride, held_.get(), run_.get(), neutral_.data(), complete_},
+          walk_(columns_, height, ry.before, ry.after) {}
+
+    bool step() { return walk_.step(); }
+
+private:
+    using Rows = RingRows<T, RowPass&>;
+    std::unique_ptr<T[]> ring_, held_, run_;
+    std::vector<T> neutral_;
+    Rows rows_;
+    RowCompletion<T> complete_;
+    RowLine<Ops, T, Rows, RowCompletion<T>> columns_;
+    VanHerkWalk<RowLine<Ops, T, Rows, RowCompletion<T>>> walk_;
+};
+
 template <typename Ops, typename T, typename RowPass>
 void separableExtremum(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                       int batch, RowPass&& rowPass) {
-    std::size_t const w = static_cast<std::size_t>(width);
-    std::int64_t const slots = ry.length() + batch;
-    std::unique_ptr<T[]> ring(new T[static_cast<std::size_t>(slots) * w]);
-    std::unique_ptr<T[]> held(new T[static_cast<std::size_t>(ry.length()) * w]), run(new T[w]);
-    std::vector<T> const neutral(w, Ops::neutral);
-    RingRows<T, RowPass&> rows{ring.get(), width, slots, batch, height, rowPass};
-    RowLine<Ops, T, decltype(rows)> columns{rows, height, width, dst, dstStride, held.get(), run.get(), neutral.data()};
-    vanHerkWalk(columns, height, ry.before, ry.after);
-    widenFirst(rx, ry, dst, dstStride, width, height);
+                       int batch, RowPass&& rowPass, RowFinish<T> const& finish) {
+    SeparablePass<Ops, T, std::remove_reference_t<RowPass>> pass(width, height, dst, dstStride, rx, ry, batch, rowPass,
+                                                                 finish);
+    while (pass.step()) {
+    }
+}
+
+// Two separable passes, First from src into mid, then Second over mid in place, stepping together:
+// the second asks the first for each row of mid as it needs it, so that the row is still in cache.
+// firstRows is the row pass over src, midRows the one over mid. A row of mid is final before the
+// second pass reads it, and the first pass has read each row of src before the second overwrites
+// that row of mid, so mid may be src. Each row of the second's result goes to the finish.
+template <typename First, typename Second, typename T, typename FirstRows, typename MidRows>
+void separablePair(int width, int height, T* mid, BoxReach const& rx, BoxReach const& ry, int batch,
+                   FirstRows& firstRows, MidRows& midRows, RowFinish<T> const& finish) {
+    std::int64_t finalThrough = -1;
+    RowFinish<T> const mark{[](void* context, std::int64_t y, T*) { *static_cast<std::int64_t*>(context) = y; },
+                            &finalThrough};
+    SeparablePass<First, T, FirstRows> first(width, height, mid, width, rx, ry, batch, firstRows, mark);
+    auto secondRows = [&](std::int64_t from, std::int64_t count, auto const& slot) {
+        while (finalThrough < from + count - 1 && first.step()) {
+        }
+        midRows(from, count, slot);
+    };
+    SeparablePass<Second, T, decltype(secondRows)> second(width, height, mid, width, rx, ry, batch, secondRows, finish);
+    while (second.step()) {
+    }
 }
 
 template <typename T, Extremum E>
 void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
-                      BoxReach const& rx, BoxReach const& ry) {
+                      BoxReach const& rx, BoxReach const& ry, RowFinish<T> const& finish) {
     using Ops = PlainExtremum<T, E>;
     std::vector<T> work(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()));
     T const neutral = Ops::neutral;
@@ -267,13 +529,25 @@ void boxExtremumPlain(T const* src, std::ptrdiff_t srcStride, int width, int hei
             }
         }
     };
-    separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass);
+    separableExtremum<Ops, T>(width, height, dst, dstStride, rx, ry, 1, rowPass, finish);
 }
+
+// The byte plane a vector of the baseline at a time: rows by doubling whatever the window (a
+// comparison per pixel for each doubling, on whole vectors), columns by the block walk.
+void boxExtremumBytesPortable(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                              unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
+                              Extremum kind, RowFinish<unsigned char> const& finish);
+
+// An opening or closing of a byte plane (rows without gaps) on the path simdLevel() allows, the two
+// passes stepping together (separablePair); false, with nothing done, where that path has no
+// such pair for the window.
+bool boxExtremumPairBytes(unsigned char const* src, int width, int height, unsigned char* mid, BoxReach const& rx,
+                          BoxReach const& ry, Extremum first, RowFinish<unsigned char> const& finish);
 
 // The same with 256-bit vectors, chosen at run time; false when the path is not taken.
 bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                             unsigned char* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
-                            Extremum kind);
+                            Extremum kind, RowFinish<unsigned char> const& finish);
 
 }  // namespace detail
 
@@ -282,18 +556,42 @@ bool boxExtremumBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, 
 // pixels before and r - 1 after, except that the first column (row) takes r after as well. This is
 // what a mirrored border, reflected as often as a window needs, gives: reflected pixels repeat
 // pixels the window already holds. Separable: rows, then columns, at a few comparisons per pixel
-// whatever the window. dst may be src; sides must be at least 1.
+// whatever the window. dst may be src; sides must be at least 1. Each row of dst goes to `finish` as
+// soon as it is final, in order.
 template <typename T>
 void boxExtremum(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
-                 int boxWidth, int boxHeight, Extremum kind) {
+                 int boxWidth, int boxHeight, Extremum kind, RowFinish<T> const& finish = {}) {
     if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
     detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
     if constexpr (std::is_same_v<T, unsigned char>) {
-        if (detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind)) return;
+        if (!detail::boxExtremumBytesVector(src, srcStride, width, height, dst, dstStride, rx, ry, kind, finish))
+            detail::boxExtremumBytesPortable(src, srcStride, width, height, dst, dstStride, rx, ry, kind, finish);
+        return;
     }
     if (kind == Extremum::Minimum)
-        detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry);
-    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry);
+        detail::boxExtremumPlain<T, Extremum::Minimum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+    else detail::boxExtremumPlain<T, Extremum::Maximum>(src, srcStride, width, height, dst, dstStride, rx, ry, finish);
+}
+
+inline Extremum opposite(Extremum kind) {
+    return kind == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
+}
+
+// The opening (first Minimum, then Maximum) or closing (first Maximum, then Minimum) of a plane whose
+// rows follow each other without gaps, into mid, which may be src: boxExtremum of the one kind and
+// then of the other over its result. Each row of the result goes to `finish` as soon as it is final.
+// Where it can, the second pass reads each row of the first's result as soon as that row is made,
+// while it is still in cache.
+template <typename T>
+void boxExtremumPair(T const* src, int width, int height, T* mid, int boxWidth, int boxHeight, Extremum first,
+                     RowFinish<T> const& finish = {}) {
+    if (width < 1 || height < 1 || boxWidth < 1 || boxHeight < 1) return;
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        detail::BoxReach const rx(boxWidth, width), ry(boxHeight, height);
+        if (detail::boxExtremumPairBytes(src, width, height, mid, rx, ry, first, finish)) return;
+    }
+    boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+    boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
 }
 
 }  // namespace quorvex

@@ -3,6 +3,7 @@
 // Per-pixel steps of the morphological composites over byte planes. Every output may be one of its
 // inputs: each pixel is read before it is written.
 
+#include <algorithm>
 #include <cstddef>
 
 namespace quorvex {
@@ -13,6 +14,23 @@ inline void addSaturated(unsigned char const* x, unsigned char const* add, unsig
         int const s = x[i] + add[i];
         out[i] = static_cast<unsigned char>(s < 255 ? s : 255);
     }
+}
+
+// |x - r|, as the larger less the smaller (which stays in bytes).
+inline unsigned char byteDistance(unsigned char x, unsigned char r) {
+    return static_cast<unsigned char>(std::max(x, r) - std::min(x, r));
+}
+
+// |x - r|: the white top hat from the opening. With an even window side the erosion and the
+// dilation are not centred alike, so the opening may lie above x.
+inline void absoluteDifference(unsigned char const* x, unsigned char const* r, unsigned char* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = byteDistance(x[i], r[i]);
+}
+
+// 255 - |x - r|: the black top hat from the closing, inverted.
+inline void invertedAbsoluteDifference(unsigned char const* x, unsigned char const* r, unsigned char* out,
+                                       std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(255 - byteDistance(x[i], r[i]));
 }
 
 // The opening where it lies farther below x than the closing lies above, else the closing (a tie
