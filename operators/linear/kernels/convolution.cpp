@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "imagemodel/portable_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -119,27 +120,21 @@ std::int64_t foldedByteBound(FoldedKernel const& f) {
 
 namespace {
 
-// Four floats, the width of one SSE or NEON register, as the compiler's generic vectors (wider ones
-// would be lowered through memory on those targets).
-typedef float Floats __attribute__((vector_size(16)));
+// Four floats, the width of one SSE or NEON register (wider generic vectors would be lowered through
+// memory on those targets).
+using Floats = lanes::F32x4;
 constexpr int kLanes = 4;
 // Eight vectors of columns at a time: their sums stay in registers while every term is added, enough
 // independent sums to hide the latency of the additions.
 constexpr int kVectors = 8;
 constexpr int kBlock = kVectors * kLanes;
 
-inline Floats loadFloats(float const* p) {
-    Floats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 // p is a multiple of 16 bytes: SSE folds such loads into the arithmetic.
 inline Floats loadAlignedFloats(float const* p) {
     Floats v;
     std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof v);
     return v;
 }
-inline void storeFloats(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
 
 int roundUp(int v, int step) { return (v + step - 1) / step * step; }
 
@@ -154,7 +149,7 @@ int roundUp(int v, int step) { return (v + step - 1) / step * step; }
 // low eight bits.
 void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k, FoldedKernel const& f) {
-    constexpr int block = kBlock, lanes = kLanes, vectors = kVectors;
+    constexpr int block = kBlock, vectors = kVectors;
     int const outWidth = width - 2 * f.rx, rows = height - 2 * f.ry;
     if (outWidth <= 0 || rows <= 0) return;
     int const stripe = roundUp(foldedStripe(f, sizeof(float)), block);
@@ -212,10 +207,10 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
                         float const* v = inputs.data() + e->input + x;
                         Floats const w = e->weight;
 #pragma GCC unroll 8
-                        for (int i = 0; i < vectors; ++i) sum[i] += w * loadAlignedFloats(v + i * lanes);
+                        for (int i = 0; i < vectors; ++i) sum[i] += w * loadAlignedFloats(v + i * kLanes);
                     }
 #pragma GCC unroll 8
-                    for (int i = 0; i < vectors; ++i) storeFloats(t + x + i * lanes, sum[i]);
+                    for (int i = 0; i < vectors; ++i) lanes::store(t + x + i * kLanes, sum[i]);
                 }
             }
             unsigned char* out = dst + r * dstStride + x0;
@@ -224,17 +219,17 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
                 for (std::size_t at : plus) {
                     float const* t = responses.data() + at + o;
 #pragma GCC unroll 8
-                    for (int i = 0; i < vectors; ++i) sum[i] += loadFloats(t + i * lanes);
+                    for (int i = 0; i < vectors; ++i) sum[i] += lanes::load<Floats>(t + i * kLanes);
                 }
                 for (std::size_t at : minus) {
                     float const* t = responses.data() + at + o;
 #pragma GCC unroll 8
-                    for (int i = 0; i < vectors; ++i) sum[i] -= loadFloats(t + i * lanes);
+                    for (int i = 0; i < vectors; ++i) sum[i] -= lanes::load<Floats>(t + i * kLanes);
                 }
                 // The quotients in a plain loop, which the compiler vectorises with packs to bytes.
                 alignas(16) float sums[block];
 #pragma GCC unroll 8
-                for (int i = 0; i < vectors; ++i) storeFloats(sums + i * lanes, sum[i]);
+                for (int i = 0; i < vectors; ++i) lanes::store(sums + i * kLanes, sum[i]);
                 int const count = std::min(block, n - o);
                 for (int i = 0; i < count; ++i) {
                     float const x = sums[i] * unscale + offsetSum;

@@ -89,17 +89,22 @@ struct LaneExtremum : Lane {
         Lane::pick(x, x, y);
         Lane::store(out + at, x);
     }
-    // The loops are unrolled: each vector is a handful of instructions, so that the loop's own
-    // counting would otherwise cost as much.
+    // Whole vectors over len >= width values, the last one overlapping the one before. Unrolled:
+    // each vector is a handful of instructions, so that the loop's own counting would otherwise cost
+    // as much.
+    template <typename At>
+    static void sweep(int len, At at) {
+        int i = 0;
+#pragma GCC unroll 4
+        for (; i + width <= len; i += width) at(i);
+        if (i < len) at(len - width);
+    }
     static void combine(unsigned char* out, unsigned char const* a, unsigned char const* b, int len) {
         if (len < width) {
             Plain::combine(out, a, b, len);
             return;
         }
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + width <= len; i += width) combineAt(out, a, b, i);
-        if (i < len) combineAt(out, a, b, len - width);
+        sweep(len, [&](int at) { combineAt(out, a, b, at); });
     }
     static void advanceAt(unsigned char* run, unsigned char const* in, unsigned char const* held, unsigned char* out,
                           int at) {
@@ -118,10 +123,7 @@ struct LaneExtremum : Lane {
             Plain::advance(run, in, held, out, len);
             return;
         }
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + width <= len; i += width) advanceAt(run, in, held, out, i);
-        if (i < len) advanceAt(run, in, held, out, len - width);
+        sweep(len, [&](int at) { advanceAt(run, in, held, out, at); });
     }
     static void combineRunsAt(unsigned char* out, unsigned char const* v, int near, int far, int at) {
         Value a, b, c, d;
@@ -139,10 +141,7 @@ struct LaneExtremum : Lane {
             Plain::combineRuns(out, v, near, far, len);
             return;
         }
-        int i = 0;
-#pragma GCC unroll 4
-        for (; i + width <= len; i += width) combineRunsAt(out, v, near, far, i);
-        if (i < len) combineRunsAt(out, v, near, far, len - width);
+        sweep(len, [&](int at) { combineRunsAt(out, v, near, far, at); });
     }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
     // values past count are written, and read up to width - 1 + shift past it.
