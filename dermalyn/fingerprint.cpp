@@ -113,9 +113,11 @@ bool Fingerprint::extract(unsigned char const* pixels, int width, int height, im
         }
     area.flowCos.resize(field.cos2.size());
     area.flowSin.resize(field.sin2.size());
+    area.flowCoherence.resize(field.coherence.size());
     for (std::size_t i = 0; i < field.cos2.size(); ++i) {
         area.flowCos[i] = std::int8_t(std::lround(127.0f * field.cos2[i]));
         area.flowSin[i] = std::int8_t(std::lround(127.0f * field.sin2[i]));
+        area.flowCoherence[i] = std::uint8_t(std::lround(255.0f * std::clamp(field.coherence[i], 0.0f, 1.0f)));
     }
     buildDescriptors(template_);
     return !template_.empty();

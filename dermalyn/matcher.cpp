@@ -210,14 +210,15 @@ double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& see
 
 // Mean agreement in [-1, 1] of A's ridge flow, turned by rot about (ax, ay) onto
 // (bx, by) as the alignment moves A's minutiae, with B's flow where both areas hold
-// ridges; 1 when either flow is unknown. A's flow samples, every third cell in each
+// ridges; 1 when either flow is unknown. Each place weighs by the coherence of both
+// flows there: a smudged or scarred part has no reliable direction and should neither
+// confirm nor refute an alignment. A's flow samples, every third cell in each
 // direction, are plenty for a field this smooth.
 double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float ay, float bx, float by, float rot) {
     if (A.flowCos.empty() || B.flowCos.empty()) return 1;
     float const c = std::cos(rot), s = std::sin(rot), c2 = std::cos(2 * rot), s2 = std::sin(2 * rot);
     float const perCellB = 1.0f / float(B.cell);
-    double sum = 0;
-    int count = 0;
+    double sum = 0, weight = 0;
     for (CoarseMask::FlowSample const& p : A.flowSamples) {
         float const px = p.x - ax, py = p.y - ay;
         float const x = (bx + c * px - s * py) * perCellB, y = (by + s * px + c * py) * perCellB;
@@ -226,10 +227,11 @@ double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float a
         std::size_t const j = std::size_t(br) * std::size_t(B.cols) + std::size_t(bc);
         if (!B.inside[j]) continue;
         float const u = float(A.flowCos[p.cell]), v = float(A.flowSin[p.cell]);
-        sum += (u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]);
-        ++count;
+        float const w = float(A.flowCoherence[p.cell]) * float(B.flowCoherence[j]);
+        sum += w * ((u * c2 - v * s2) * float(B.flowCos[j]) + (v * c2 + u * s2) * float(B.flowSin[j]));
+        weight += w;
     }
-    return count ? sum / (double(count) * 127.0 * 127.0) : 1;
+    return weight > 0 ? sum / (weight * 127.0 * 127.0) : 1;
 }
 
 // Global consolidation: align B on A by each seed pair and count minutiae that find a

@@ -24,8 +24,9 @@ struct CoarseMask {
     std::vector<std::uint8_t> inside;
     int insideCells = 0;  // counted by buildDescriptors
     // Ridge flow per cell: the doubled ridge angle (image axes) as a unit vector times
-    // 127. Empty when unknown.
+    // 127, and how coherent it is there, 0 .. 255. Empty when unknown.
     std::vector<std::int8_t> flowCos, flowSin;
+    std::vector<std::uint8_t> flowCoherence;
     // Every third cell inside in each direction, row by row, with its centre in pixels:
     // the flow of a comparison is sampled there. Built by buildDescriptors.
     struct FlowSample {
