@@ -109,6 +109,14 @@ constexpr double kMinFlowAgreement = 0.5;
 // skin distortion. Wider boxes let dense unrelated templates pair up by chance.
 constexpr float kTolBase = 10.0f;
 constexpr float kTolGrow = 0.05f;
+// Flow coherence from which a place is fully trusted. Below it (smudges, scars, the
+// hallucinated ridges of a blurred part) minutiae come and go between impressions, so a
+// minutia there counts in proportion, in both prints: a smudged part then neither
+// inflates the minutiae expected in the common area nor adds chance pairs. About nine in ten
+// places of the development prints reach it.
+constexpr double kReliableCoherence = 0.4;
+
+double reliability(float coherence) { return std::min(1.0, double(coherence) / kReliableCoherence); }
 
 double relaxedScore(Template const& A, Template const& B, std::vector<Pair>& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
@@ -235,7 +243,8 @@ double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float a
 }
 
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
-// partner of similar direction nearby, one to one. Tolerance grows with the distance
+// partner of similar direction nearby, one to one, each as far as both prints are
+// reliable where it lies. Tolerance grows with the distance
 // from the seed, where skin distortion accumulates. The pairs that B's density of
 // minutiae would give by chance are taken off, so dense templates of unrelated prints
 // gain nothing from their number. The count is normalised by the minutiae that fall
@@ -250,6 +259,7 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
     };
     std::vector<Candidate> cand;
     std::vector<std::uint8_t> usedA(na), usedB(nb);
+    std::vector<double> weightA(na);
     struct Placement {
         double count;
         std::size_t seed;
@@ -264,17 +274,18 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
         Minutia const& b0 = B.minutiae[std::size_t(seed.b)];
         float const rot = b0.theta - a0.theta, c = std::cos(rot), s = std::sin(rot);
         cand.clear();
-        int overlapA = 0;
+        double overlapA = 0;
         for (std::size_t i = 0; i < na; ++i) {
             Minutia const& p = A.minutiae[i];
             float const x = b0.x + c * (p.x - a0.x) - s * (p.y - a0.y);
             float const y = b0.y + s * (p.x - a0.x) + c * (p.y - a0.y);
             float const tol = kTolBase + kTolGrow * std::sqrt((x - b0.x) * (x - b0.x) + (y - b0.y) * (y - b0.y));
+            weightA[i] = reliability(p.quality) * reliability(B.area.coherenceAt(x, y));
             if (B.area.contains(x, y)) {
-                ++overlapA;
+                overlapA += weightA[i];
                 // Chance of an unrelated partner within the tolerance circle and the
                 // direction tolerance (a sixth of all directions).
-                expected += std::min(1.0, densityB * kPi * tol * tol / 6);
+                expected += weightA[i] * std::min(1.0, densityB * kPi * tol * tol / 6);
             }
             float const turned = p.theta + rot;
             B.grid.around(x, y, tol, [&](std::uint32_t j) {
@@ -286,12 +297,12 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
                 cand.push_back({d2, int(i), int(j)});
             });
         }
-        int overlapB = 0;
+        double overlapB = 0;
         for (std::size_t j = 0; j < nb; ++j) {
             Minutia const& q = B.minutiae[j];
             float const x = a0.x + c * (q.x - b0.x) + s * (q.y - b0.y);
             float const y = a0.y - s * (q.x - b0.x) + c * (q.y - b0.y);
-            if (A.area.contains(x, y)) ++overlapB;
+            if (A.area.contains(x, y)) overlapB += reliability(q.quality) * reliability(A.area.coherenceAt(x, y));
         }
         // Nearest first; among equals, by A then B index.
         std::sort(cand.begin(), cand.end(), [](Candidate const& p, Candidate const& q) {
@@ -300,15 +311,15 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
         });
         std::fill(usedA.begin(), usedA.end(), 0);
         std::fill(usedB.begin(), usedB.end(), 0);
-        int matched = 0;
+        double matched = 0;
         for (Candidate const& k : cand) {
             if (usedA[std::size_t(k.i)] || usedB[std::size_t(k.j)]) continue;
             usedA[std::size_t(k.i)] = usedB[std::size_t(k.j)] = 1;
-            ++matched;
+            matched += weightA[std::size_t(k.i)];
         }
         double const excess = std::max(0.0, matched - expected);
-        double const count = std::min(1.0, excess * excess / (double(std::max(overlapA, kMinOverlap)) *
-                                                              double(std::max(overlapB, kMinOverlap))));
+        double const count =
+            std::min(1.0, excess * excess / (std::max(overlapA, double(kMinOverlap)) * std::max(overlapB, double(kMinOverlap))));
         if (count > 0) placements.push_back({count, si});
     }
     // The flow can only lower a count: placements are weighed from the highest count

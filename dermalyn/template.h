@@ -35,6 +35,14 @@ struct CoarseMask {
     };
     std::vector<FlowSample> flowSamples;
 
+    // Coherence of the flow at a point, [0, 1]; 1 where unknown or off the grid.
+    float coherenceAt(float x, float y) const {
+        if (flowCoherence.empty() || x < 0 || y < 0 || cell <= 0) return 1;
+        int const c = int(x) / cell, r = int(y) / cell;
+        if (c >= cols || r >= rows) return 1;
+        return float(flowCoherence[std::size_t(r) * std::size_t(cols) + std::size_t(c)]) * (1.0f / 255.0f);
+    }
+
     bool contains(float x, float y) const {
         if (x < 0 || y < 0 || cell <= 0) return false;
         int const c = int(x) / cell, r = int(y) / cell;
