@@ -470,8 +470,6 @@ private:
                                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16);
     }
 
-    std::int32_t* response(int c) { return responses_.data() + static_cast<std::size_t>(c) * span_; }
-
     // An input at column c is a[c] + sign * b[c]; b is a row of zeros for a row alone, and so are both
     // for the missing partner of an odd input out, so that every input takes the same instructions.
     struct InputRows {
