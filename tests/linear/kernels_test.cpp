@@ -308,6 +308,9 @@ std::vector<IntegerKernel> convolutionKernels() {
         {{1 << 22, 0, 1 << 22}, 3, 1, 1 << 23, 0},
         // Sums of millions, whose quotients are no longer taken in single precision.
         symmetricKernel(25, 25, 1, true, 126, 127, 11),
+        // More input pairs than the vector path holds in registers at once, whose outer columns weigh
+        // none of the later ones.
+        kernelOf<OperatorGauss<unsigned char>>(4, 4, 45),
         // Sums of bytes just below 2^22 in magnitude, the last that the plain path takes in floats, and
         // just beyond, over divisors whose reciprocals are inexact.
         {{8224, 0, 8224}, 3, 1, 7, 0},

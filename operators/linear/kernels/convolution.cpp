@@ -409,24 +409,26 @@ public:
           pairs_(static_cast<int>((f.inputs.size() + 1) / 2)),
           stripe_(foldedStripe(f, sizeof(std::int32_t))),
           span_(roundUp(roundUp(stripe_, 32) + 2 * f.rx, kBlock)),
-          zipped_(static_cast<std::size_t>(pairs_) * span_),
           responses_(static_cast<std::size_t>(f.responses) * span_),
+          zeroRow_(static_cast<std::size_t>(span_) + kBlock, 0),
           offsetSum_(k.offset * k.divisor),
           divisor_(k.divisor),
           halve_(f.scale == 2),
           inFloat_(255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * k.divisor < (1 << 22) - 1) {
-        // Each response's pairs with both weights packed as the lanes hold the inputs.
-        for (int c = 0; c < f.responses; ++c) {
-            first_.push_back(static_cast<int>(pairWeights_.size()));
+        // Both weights of every response's pairs, packed as the lanes hold the inputs, and for each group
+        // of pairs how many of them, from its first, a response weighs.
+        usedPairs_.assign(static_cast<std::size_t>((pairs_ + kGroup - 1) / kGroup) * f.responses, 0);
+        for (int c = 0; c < f.responses; ++c)
             for (int q = 0; q < pairs_; ++q) {
                 int const lo = f.weight(c, 2 * q);
                 int const hi = 2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0;
-                if (lo == 0 && hi == 0) continue;
-                pairOffset_.push_back(static_cast<std::size_t>(q) * span_);
-                pairWeights_.push_back(packPair(lo, hi));
+                Splat splat;
+                std::fill(std::begin(splat.lanes), std::end(splat.lanes), packPair(lo, hi));
+                pairWeights_.push_back(splat);
+                if (lo != 0 || hi != 0)
+                    usedPairs_[static_cast<std::size_t>(q / kGroup) * f.responses + c] =
+                        static_cast<std::uint8_t>(q % kGroup + 1);
             }
-        }
-        first_.push_back(static_cast<int>(pairWeights_.size()));
         for (FoldedKernel::Tap const& t : f.taps)
             (t.sign > 0 ? plus_ : minus_).push_back(static_cast<std::size_t>(t.response) * span_ + t.dx);
     }
@@ -434,19 +436,33 @@ public:
     [[QV_FOLDED_TARGET]] void run(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                                   unsigned char* dst, std::ptrdiff_t dstStride) {
         int const outWidth = width - 2 * f_.rx, rows = height - 2 * f_.ry;
+        unsigned char const* const end = src + (height - 1) * srcStride + width;
         for (int r = 0; r < rows; ++r)
             for (int x0 = 0; x0 < outWidth; x0 += stripe_) {
                 int const n = std::min(stripe_, outWidth - x0);
                 // Responses are needed up to the last block of 32 outputs, with the kernel's reach.
                 int const columns = n + 2 * f_.rx, needed = roundUp(roundUp(n, 32) + 2 * f_.rx, kBlock);
-                zipInputs(src + r * srcStride + x0, srcStride, columns, needed);
-                weighResponses(needed);
+                unsigned char const* top = src + r * srcStride + x0;
+                std::ptrdiff_t const room = end - (top + 2 * f_.ry * srcStride);
+                for (int q = 0; q < pairs_; q += kGroup) {
+                    switch (std::min(kGroup, pairs_ - q)) {
+                        case 1: weighGroup<1>(q, top, srcStride, columns, needed, room); break;
+                        case 2: weighGroup<2>(q, top, srcStride, columns, needed, room); break;
+                        case 3: weighGroup<3>(q, top, srcStride, columns, needed, room); break;
+                        default: weighGroup<kGroup>(q, top, srcStride, columns, needed, room); break;
+                    }
+                }
                 sumTaps(dst + r * dstStride + x0, n);
             }
     }
 
 private:
-    static constexpr int kBlock = 64;  // columns of one step of stage 2
+    static constexpr int kBlock = 16;  // columns of one step of stages 1 and 2
+    static constexpr int kGroup = 4;   // pairs whose inputs stay in registers at once
+
+    struct alignas(32) Splat {
+        std::int32_t lanes[8];
+    };
 
     // Two 16-bit values in one lane, lo in the low half, as the multiply-add pairs them.
     static std::int32_t packPair(int lo, int hi) {
@@ -454,76 +470,98 @@ private:
                                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16);
     }
 
-    std::int32_t* zipped(int q) { return zipped_.data() + static_cast<std::size_t>(q) * span_; }
-    std::int32_t* response(int c) { return responses_.data() + static_cast<std::size_t>(c) * span_; }
-
-    // An input's rows in the window whose top row is `top`; b is null for a row alone.
+    // An input at column c is a[c] + sign * b[c]; b is a row of zeros for a row alone, and so are both
+    // for the missing partner of an odd input out, so that every input takes the same instructions.
     struct InputRows {
         unsigned char const* a = nullptr;
         unsigned char const* b = nullptr;
-        int sign = 1;
+        __m256i sign;
     };
-    static InputRows rowsOf(FoldedKernel::Input const& in, unsigned char const* top, std::ptrdiff_t stride) {
-        return {top + in.a * stride, in.b < 0 ? nullptr : top + in.b * stride, in.sign};
-    }
-    static int inputAt(InputRows const& in, int c) { return in.b ? in.a[c] + in.sign * in.b[c] : in.a[c]; }
-
-    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m256i inputVector(InputRows const& in, int c) {
-        __m256i const a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(in.a + c)));
-        if (!in.b) return a;
-        __m256i const b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(in.b + c)));
-        return in.sign > 0 ? _mm256_add_epi16(a, b) : _mm256_sub_epi16(a, b);
+    [[QV_FOLDED_TARGET]] InputRows rowsOf(std::size_t m, unsigned char const* top, std::ptrdiff_t stride) const {
+        unsigned char const* const zeros = zeroRow_.data();
+        if (m >= f_.inputs.size()) return {zeros, zeros, _mm256_set1_epi16(1)};
+        FoldedKernel::Input const& in = f_.inputs[m];
+        return {top + in.a * stride, in.b < 0 ? zeros : top + in.b * stride,
+                _mm256_set1_epi16(static_cast<std::int16_t>(in.sign))};
     }
 
-    // Stage 1 for columns 0 .. columns-1 of the window; columns up to `needed` are zero.
-    [[QV_FOLDED_TARGET]] void zipInputs(unsigned char const* top, std::ptrdiff_t stride, int columns, int needed) {
-        std::size_t const inputs = f_.inputs.size();
-        for (int q = 0; q < pairs_; ++q) {
-            std::size_t const m = 2 * static_cast<std::size_t>(q);
-            InputRows const lo = rowsOf(f_.inputs[m], top, stride);
-            bool const paired = m + 1 < inputs;
-            InputRows const hi = paired ? rowsOf(f_.inputs[m + 1], top, stride) : lo;
-            std::int32_t* z = zipped(q);
-            int c = 0;
-            for (; c + 16 <= columns; c += 16) {
-                __m256i const a = inputVector(lo, c);
-                __m256i const b = paired ? inputVector(hi, c) : _mm256_setzero_si256();
-                // unpack works within 128-bit halves; the permutes put the columns back in order.
+    // 16 bytes from p widened to 16 bits, or of a window's last block only the `count` left in it.
+    template <bool Last>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m256i widenedBytes(unsigned char const* p, int count) {
+        if constexpr (Last) {
+            alignas(16) unsigned char last[16] = {};
+            if (count > 0) std::memcpy(last, p, static_cast<std::size_t>(std::min(count, 16)));
+            return _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<__m128i const*>(last)));
+        } else {
+            return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p)));
+        }
+    }
+
+    // Stages 1 and 2 for the G pairs from q0 over the columns from x on to `needed`: a pair's inputs of
+    // 16 columns stay in registers while every response weighs them. The first group of pairs writes
+    // the responses, later ones add to them. The last blocks of the plane read only the window's
+    // `columns`; the others read whole blocks, and what lies beyond the window only makes responses
+    // that no output uses.
+    template <int G, bool Last>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] void weighPairs(int q0, InputRows const (&lo)[G],
+                                                             InputRows const (&hi)[G], int x, int end,
+                                                             int columns) {
+        int const responses = f_.responses, pairs = pairs_;
+        Splat const* const weights = pairWeights_.data() + q0;
+        std::uint8_t const* const used = usedPairs_.data() + static_cast<std::size_t>(q0 / kGroup) * responses;
+        std::int32_t* const first = responses_.data();
+        std::size_t const span = static_cast<std::size_t>(span_);
+        for (; x < end; x += kBlock) {
+            // Pair g of columns x .. x + 7 in z[g][0], of x + 8 .. x + 15 in z[g][1]; unpack works within
+            // 128-bit halves, the permutes put the columns back in order.
+            __m256i z[G][2];
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                int const count = columns - x;
+                __m256i const a = _mm256_add_epi16(widenedBytes<Last>(lo[g].a + x, count),
+                                                   _mm256_sign_epi16(widenedBytes<Last>(lo[g].b + x, count), lo[g].sign));
+                __m256i const b = _mm256_add_epi16(widenedBytes<Last>(hi[g].a + x, count),
+                                                   _mm256_sign_epi16(widenedBytes<Last>(hi[g].b + x, count), hi[g].sign));
                 __m256i const l = _mm256_unpacklo_epi16(a, b), h = _mm256_unpackhi_epi16(a, b);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + c), _mm256_permute2x128_si256(l, h, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(z + c + 8), _mm256_permute2x128_si256(l, h, 0x31));
+                z[g][0] = _mm256_permute2x128_si256(l, h, 0x20);
+                z[g][1] = _mm256_permute2x128_si256(l, h, 0x31);
             }
-            for (; c < columns; ++c) {
-                int const a = inputAt(lo, c), b = paired ? inputAt(hi, c) : 0;
-                z[c] = packPair(a, b);
+            for (int c = 0; c < responses; ++c) {
+                Splat const* const w = weights + static_cast<std::size_t>(c) * pairs;
+                std::int32_t* const t = first + static_cast<std::size_t>(c) * span + x;
+                int const n = used[c];
+                __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+                if (q0 > 0) {
+                    if (n == 0) continue;
+                    s0 = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t));
+                    s1 = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8));
+                }
+#pragma GCC unroll 4
+                for (int g = 0; g < G; ++g) {
+                    if (g >= n) break;
+                    __m256i const v = _mm256_load_si256(reinterpret_cast<__m256i const*>(w[g].lanes));
+                    s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(z[g][0], v));
+                    s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(z[g][1], v));
+                }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), s0);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 8), s1);
             }
-            std::fill(z + columns, z + needed, 0);
         }
     }
 
-    // Stage 2, 64 columns at a time: eight independent sums share each weight.
-    [[QV_FOLDED_TARGET]] void weighResponses(int needed) {
-        for (int c = 0; c < f_.responses; ++c) {
-            std::int32_t* t = response(c);
-            int const begin = first_[static_cast<std::size_t>(c)], end = first_[static_cast<std::size_t>(c) + 1];
-            for (int x = 0; x < needed; x += kBlock) {
-                // Every kept response weighs at least one pair, which starts the sums.
-                __m256i s[8];
-                std::int32_t const* z0 = zipped_.data() + pairOffset_[static_cast<std::size_t>(begin)] + x;
-                __m256i const w0 = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(begin)]);
-                for (int v = 0; v < 8; ++v)
-                    s[v] = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(z0 + 8 * v)), w0);
-                for (int e = begin + 1; e < end; ++e) {
-                    std::int32_t const* z = zipped_.data() + pairOffset_[static_cast<std::size_t>(e)] + x;
-                    __m256i const w = _mm256_set1_epi32(pairWeights_[static_cast<std::size_t>(e)]);
-                    for (int v = 0; v < 8; ++v) {
-                        __m256i const pair = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(z + 8 * v));
-                        s[v] = _mm256_add_epi32(s[v], _mm256_madd_epi16(pair, w));
-                    }
-                }
-                for (int v = 0; v < 8; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x + 8 * v), s[v]);
-            }
+    // Stages 1 and 2 of one window for the G pairs from q0; `room` is how far the window's bottom row
+    // lies from the end of the plane's storage.
+    template <int G>
+    [[QV_FOLDED_TARGET]] void weighGroup(int q0, unsigned char const* top, std::ptrdiff_t stride, int columns,
+                                         int needed, std::ptrdiff_t room) {
+        InputRows lo[G], hi[G];
+        for (int g = 0; g < G; ++g) {
+            lo[g] = rowsOf(2 * static_cast<std::size_t>(q0 + g), top, stride);
+            hi[g] = rowsOf(2 * static_cast<std::size_t>(q0 + g) + 1, top, stride);
         }
+        int const whole = static_cast<int>(std::clamp<std::ptrdiff_t>(room / kBlock, 0, needed / kBlock));
+        weighPairs<G, false>(q0, lo, hi, 0, whole * kBlock, columns);
+        weighPairs<G, true>(q0, lo, hi, whole * kBlock, needed, columns);
     }
 
     // trunc(s / d + offset) is the truncating quotient of n = s + offset * d by d; n / d is a whole
@@ -589,10 +627,10 @@ private:
 
     FoldedKernel const& f_;
     int pairs_, stripe_, span_;
-    std::vector<std::int32_t> zipped_, responses_;
-    std::vector<int> first_;
-    std::vector<std::size_t> pairOffset_;
-    std::vector<std::int32_t> pairWeights_;
+    std::vector<std::int32_t> responses_;
+    std::vector<unsigned char> zeroRow_;
+    std::vector<Splat> pairWeights_;        // responses x pairs
+    std::vector<std::uint8_t> usedPairs_;  // groups x responses
     std::vector<std::size_t> plus_, minus_;  // where each tap's response starts, by the tap's sign
     std::int32_t offsetSum_, divisor_;
     bool halve_, inFloat_;
