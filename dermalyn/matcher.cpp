@@ -266,7 +266,10 @@ double alignedPairing(Template const& A, Template const& B, std::vector<Pair> co
     };
     std::vector<Placement> placements;
     double const areaB = double(B.area.insideCells) * double(B.area.cell) * double(B.area.cell);
-    double const densityB = areaB > 0 ? double(nb) / areaB : 0;
+    // Chance partners are counted as matches are: by how reliable their places are.
+    double reliableB = 0;
+    for (Minutia const& q : B.minutiae) reliableB += reliability(q.quality);
+    double const densityB = areaB > 0 ? reliableB / areaB : 0;
     for (std::size_t si = 0; si < seeds.size(); ++si) {
         Pair const& seed = seeds[si];
         double expected = 0;

@@ -97,10 +97,10 @@ TEST_P(SamplePrints, MeetTheVerificationTargets) {
 }
 
 // Bounds at the figures reached (optical EER 2.8%, FMR100 3.6%, 94% of genuine pairs at 0.32;
-// synthetic 2.2%, 2.9%, 96%).
+// synthetic 2.2%, 2.1%, 98%).
 INSTANTIATE_TEST_SUITE_P(BothSets, SamplePrints,
                          ::testing::Values(SampleSetBounds{qvtest::kRealPrints, 0.03, 0.04, 0.92},
-                                           SampleSetBounds{qvtest::kSyntheticPrints, 0.025, 0.03, 0.95}),
+                                           SampleSetBounds{qvtest::kSyntheticPrints, 0.025, 0.025, 0.97}),
                          [](auto const& info) { return info.index == 0 ? "Real" : "Synthetic"; });
 
 TEST(VerificationMetrics, EqualErrorAndFmr100OnAKnownSet) {
