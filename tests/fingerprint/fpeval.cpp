@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
                 if (prints[i].name.ends_with("_1") && prints[j].name.ends_with("_1")) firstImpostor.push_back(s);
             }
         }
+    if (genuine.empty() || impostor.empty()) {
+        std::fprintf(stderr, "need two impressions of one finger and prints of two fingers: %zu genuine, %zu impostor pairs\n",
+                     genuine.size(), impostor.size());
+        return 1;
+    }
     auto range = [](std::vector<double> const& v) {
         return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
     };
