@@ -450,35 +450,158 @@ struct DoublingRows {
     }
 };
 
+// The column pass of a short window, `block` output rows at a time, with whole vectors across the
+// row: the block walk with blocks of k rows, its prefix and suffix extrema kept in registers instead
+// of spilled to rows. Output rows y0 .. y0 + k - 1 of a window of w rows (w >= k) take the rows
+// r[j .. j + w - 1] of r = rows y0 - before .. y0 + k - 1 + after: all of them share the w - k + 1
+// rows r[k - 1 .. w - 1]; output j adds r[j .. k - 2] above those and r[w .. w + j - 1] below. So a
+// block loads w + k - 1 rows, takes w + 2k - 4 comparisons and stores k rows, where the walk spilling
+// to rows takes five loads, three comparisons and three stores an output row.
+template <typename Lane, int K>
+struct ColumnBlock {
+    using V = typename Lane::Value;
+    // out[j] at `at` from rows r (w + K - 1 of them) for j < K.
+    template <typename T>
+    static void apply(T const* const* r, int w, T* const* out, std::ptrdiff_t at) {
+        V shared, v;
+        Lane::load(shared, r[K - 1] + at);
+        for (int i = K; i < w; ++i) {
+            Lane::load(v, r[i] + at);
+            Lane::pick(shared, shared, v);
+        }
+        // above[j]: the shared rows and r[j .. K - 2].
+        V above[K];
+        above[K - 1] = shared;
+#pragma GCC unroll 16
+        for (int j = K - 2; j >= 0; --j) {
+            Lane::load(v, r[j] + at);
+            Lane::pick(above[j], v, above[j + 1]);
+        }
+        Lane::store(out[0] + at, above[0]);
+        V below;
+#pragma GCC unroll 16
+        for (int j = 1; j < K; ++j) {
+            if (j == 1) {
+                Lane::load(below, r[w] + at);
+            } else {
+                Lane::load(v, r[w + j - 1] + at);
+                Lane::pick(below, below, v);
+            }
+            Lane::pick(v, above[j], below);
+            Lane::store(out[j] + at, v);
+        }
+    }
+};
+
+// The column pass over rows.row(i), i in 0 .. n - 1, of `len` values each, by blocks (ColumnBlock),
+// for windows up to kDoublingWindow rows; rows outside the plane read as `neutral`. A block at the bottom
+// that would pass the last row writes its surplus rows to `spare`. Each output row, once written,
+// goes to complete(y). Rows are asked for in order, never more than w + K - 2 below the highest asked.
+template <typename Ops, typename T, typename Rows, typename Complete>
+class BlockColumns {
+public:
+    static constexpr int kMaxBlock = 8;
+    // The block for a window: the longest of 1, 2, 4, 8 rows that the window holds.
+    static int blockFor(int w) { return w >= 8 ? 8 : w >= 4 ? 4 : w >= 2 ? 2 : 1; }
+
+    BlockColumns(Rows& rows, int n, int len, T* dst, std::ptrdiff_t dstStride, T const* neutral, T* spare, int before,
+                 int after, Complete& complete)
+        : rows_(rows), n_(n), len_(len), dst_(dst), dstStride_(dstStride), neutral_(neutral), spare_(spare),
+          before_(before), w_(before + after + 1), block_(blockFor(w_)), complete_(complete) {}
+
+    // Makes the next block of output rows; false once there is none left.
+    bool step() {
+        if (y_ >= n_) return false;
+        switch (block_) {
+            case 8: blockAt<8>(); break;
+            case 4: blockAt<4>(); break;
+            case 2: blockAt<2>(); break;
+            default: blockAt<1>(); break;
+        }
+        return true;
+    }
+
+private:
+    template <int K>
+    void blockAt() {
+        T const* r[kMaxBlockRows];
+        int const count = w_ + K - 1;
+        for (int i = 0; i < count; ++i) {
+            std::int64_t const y = y_ - before_ + i;
+            r[i] = y >= 0 && y < n_ ? rows_.row(y) : neutral_;
+        }
+        T* out[K];
+        int const real = static_cast<int>(std::min<std::int64_t>(K, n_ - y_));
+        for (int j = 0; j < K; ++j) out[j] = j < real ? dst_ + (y_ + j) * dstStride_ : spare_;
+        if constexpr (requires { Ops::width; }) {
+            if (len_ >= Ops::width) {
+                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r, w_, out, at); });
+                return finishBlock(real);
+            }
+        }
+        using Plain = typename Ops::Plain;
+        for (int x = 0; x < len_; ++x) ColumnBlock<Plain, K>::apply(r, w_, out, x);
+        finishBlock(real);
+    }
+    void finishBlock(int real) {
+        for (int j = 0; j < real; ++j) complete_(y_ + j);
+        y_ += real;
+    }
+
+    static constexpr int kMaxBlockRows = kDoublingWindow + kMaxBlock - 1;
+    Rows& rows_;
+    std::int64_t n_;
+    int len_;
+    T* dst_;
+    std::ptrdiff_t dstStride_;
+    T const* neutral_;
+    T* spare_;
+    int before_, w_, block_;
+    Complete& complete_;
+    std::int64_t y_ = 0;
+};
+
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
-// ring keeps the window's length of them. Each source row is read once, before any output row that
-// could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
-// rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst goes to the finish as
-// soon as it is final; step() makes the next output row.
+// ring keeps the window's length of them (and a block's more). Each source row is read once, before
+// any output row that could overwrite it is written, which lets dst be src. rowPass(first, count,
+// slot) makes `count` rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst
+// goes to the finish as soon as it is final; step() makes the next output row, or block of them.
+// Rows of vectors take the columns by blocks up to the doubling's window, single values and longer
+// windows by the walk spilling to rows.
 template <typename Ops, typename T, typename RowPass>
 class SeparablePass {
+    static constexpr bool kVectors = requires { Ops::width; };
+    using Rows = RingRows<T, RowPass&>;
+    using Walked = RowLine<Ops, T, Rows, RowCompletion<T>>;
+    using Blocked = BlockColumns<Ops, T, Rows, RowCompletion<T>>;
+
 public:
     SeparablePass(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
                   int batch, RowPass& rowPass, RowFinish<T> const& finish)
-        : ring_(new T[static_cast<std::size_t>(ry.length() + batch) * static_cast<std::size_t>(width)]),
-          held_(new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
+        : blocked_(kVectors && ry.length() <= kDoublingWindow),
+          slots_(ry.length() + batch + (blocked_ ? Blocked::kMaxBlock - 1 : 0)),
+          ring_(new T[static_cast<std::size_t>(slots_) * static_cast<std::size_t>(width)]),
+          held_(blocked_ ? nullptr : new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
           run_(new T[static_cast<std::size_t>(width)]),
           neutral_(static_cast<std::size_t>(width), Ops::neutral),
-          rows_{ring_.get(), width, ry.length() + batch, batch, height, rowPass},
+          rows_{ring_.get(), width, slots_, batch, height, rowPass},
           complete_{rx, ry, dst, dstStride, width, finish},
           columns_{rows_, height, width, dst, dstStride, held_.get(), run_.get(), neutral_.data(), complete_},
-          walk_(columns_, height, ry.before, ry.after) {}
+          walk_(columns_, height, ry.before, ry.after),
+          blocks_(rows_, height, width, dst, dstStride, neutral_.data(), run_.get(), ry.before, ry.after, complete_) {}
 
-    bool step() { return walk_.step(); }
+    bool step() { return blocked_ ? blocks_.step() : walk_.step(); }
 
 private:
-    using Rows = RingRows<T, RowPass&>;
-    std::unique_ptr<T[]> ring_, held_, run_;
+    bool blocked_;
+    int slots_;
+    std::unique_ptr<T[]> ring_, held_, run_;  // run_ is the walk's running row, or the blocks' spare
     std::vector<T> neutral_;
     Rows rows_;
     RowCompletion<T> complete_;
-    RowLine<Ops, T, Rows, RowCompletion<T>> columns_;
-    VanHerkWalk<RowLine<Ops, T, Rows, RowCompletion<T>>> walk_;
+    Walked columns_;
+    VanHerkWalk<Walked> walk_;
+    Blocked blocks_;
 };
 
 template <typename Ops, typename T, typename RowPass>
