@@ -495,9 +495,9 @@ struct ColumnBlock {
     }
 };
 
-// Rows -before .. n - 1 + after + spareRows of `len` values one after another, those of the plane
-// made on demand by produce(first, count, slot) as RingRows has it, the others neutral. When the
-// buffer is full, the last `keep` rows move to its front: rows are asked for in an order whose
+// Rows of `len` values from -before on, one after another: those of the plane (0 .. n - 1) made on
+// demand by produce(first, count, slot) as RingRows has it, those before and after it neutral. When
+// the buffer is full, the last `keep` rows move to its front: rows are asked for in an order whose
 // positions never fall more than keep below the highest asked.
 template <typename T, typename Produce>
 class SlidingRows {
@@ -606,12 +606,12 @@ private:
 };
 
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
-// ring keeps the window's length of them (and a block's more). Each source row is read once, before
-// any output row that could overwrite it is written, which lets dst be src. rowPass(first, count,
-// slot) makes `count` rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst
-// goes to the finish as soon as it is final; step() makes the next output row, or block of them.
-// Rows of vectors take the columns by blocks up to the doubling's window, single values and longer
-// windows by the walk spilling to rows.
+// ring (for blocks a sliding buffer) keeps the window's length of them. Each source row is read
+// once, before any output row that could overwrite it is written, which lets dst be src.
+// rowPass(first, count, slot) makes `count` rows (at most `batch`) from `first` on, row y into
+// slot(y). Each row of dst goes to the finish as soon as it is final; step() makes the next output
+// row, or block of them. Rows of vectors take the columns by blocks up to the doubling's window,
+// single values and longer windows by the walk spilling to rows.
 template <typename Ops, typename T, typename RowPass>
 class SeparablePass {
     static constexpr bool kVectors = requires { Ops::width; };
