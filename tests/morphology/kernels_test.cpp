@@ -88,10 +88,39 @@ TEST_P(BoxExtremum, InPlaceAndHugeWindows) {
     Bytes plane = in;
     boxExtremum(plane.data(), width, width, height, plane.data(), width, 7, 4, Extremum::Maximum);
     EXPECT_EQ(plane, reference(in, width, height, 7, 4, true)) << levelName();
+    // Taller than the rows the column pass keeps at once.
+    Bytes const tall = randomBytes(width * 180, 6);
+    plane = tall;
+    boxExtremum(plane.data(), width, width, 180, plane.data(), width, 7, 11, Extremum::Minimum);
+    EXPECT_EQ(plane, reference(tall, width, 180, 7, 11, false)) << levelName();
     // A window far beyond the plane takes the whole plane's extremum.
     plane = in;
     boxExtremum(plane.data(), width, width, height, plane.data(), width, 1 << 30, 2147483647, Extremum::Minimum);
     EXPECT_EQ(plane, Bytes(in.size(), *std::min_element(in.begin(), in.end()))) << levelName();
+}
+
+// Planes taller than the rows the column pass keeps at once, so that those move along several times,
+// with a last block of rows cut short; window heights that give every block length and split it
+// from the shared rows differently, on rows narrower and wider than a vector.
+TEST_P(BoxExtremum, TallPlanesEveryBlockOfRows) {
+    struct Size {
+        int width, height;
+    };
+    Size const sizes[] = {{5, 150}, {40, 301}};
+    unsigned seed = 700;
+    for (Size const& s : sizes)
+        for (int boxHeight : {1, 2, 3, 4, 5, 7, 8, 9, 11, 16, 17, 31, 32})
+            for (int boxWidth : {3, 17}) {
+                ++seed;
+                Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
+                for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
+                    bool const maximum = kind == Extremum::Maximum;
+                    ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
+                              reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
+                        << levelName() << " " << s.width << "x" << s.height << " window " << boxWidth << "x"
+                        << boxHeight << (maximum ? " max" : " min");
+                }
+            }
 }
 
 QV_ON_EVERY_SIMD_LEVEL(BoxExtremum);
@@ -107,8 +136,8 @@ TEST(BoxExtremumPair, OpeningAndClosingOnEveryPath) {
     struct Window {
         int width, height;
     };
-    Size const sizes[] = {{1, 1}, {1, 7}, {9, 1}, {3, 5}, {17, 31}, {33, 17}, {70, 50}};
-    Window const windows[] = {{1, 1}, {2, 2}, {3, 4}, {11, 11}, {6, 1}, {1, 9}, {16, 5}, {33, 3}, {48, 40}};
+    Size const sizes[] = {{1, 1}, {1, 7}, {9, 1}, {3, 5}, {17, 31}, {33, 17}, {70, 50}, {40, 203}};
+    Window const windows[] = {{1, 1}, {2, 2}, {3, 4}, {11, 11}, {6, 1}, {1, 9}, {16, 5}, {33, 3}, {48, 40}, {5, 32}};
     struct Rows {
         Bytes const* expected;
         int width;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -450,35 +451,200 @@ struct DoublingRows {
     }
 };
 
+// The column pass of a short window, k output rows at a time, with whole vectors across the row: the
+// block walk with blocks of k rows, its prefix and suffix extrema kept in registers instead of
+// spilled to rows. Output rows y0 .. y0 + k - 1 of a window of w rows (w >= k) take the rows
+// r[j .. j + w - 1] of r = rows y0 - before .. y0 + k - 1 + after: all of them share the w - k + 1
+// rows r[k - 1 .. w - 1]; output j adds r[j .. k - 2] above those and r[w .. w + j - 1] below. So a
+// block loads w + k - 1 rows, takes w + 2k - 4 comparisons and stores k rows, where the walk spilling
+// to rows takes five loads, three comparisons and three stores an output row. The rows lie `rowStep`
+// apart from r, the outputs `outStep` apart from out, so that one pointer serves them all.
+template <typename Lane, int K>
+struct ColumnBlock {
+    using V = typename Lane::Value;
+    template <typename T>
+    static void apply(T const* r, std::ptrdiff_t rowStep, int w, T* out, std::ptrdiff_t outStep) {
+        V shared, v;
+        Lane::load(shared, r + (K - 1) * rowStep);
+        for (int i = K; i < w; ++i) {
+            Lane::load(v, r + i * rowStep);
+            Lane::pick(shared, shared, v);
+        }
+        // above[j]: the shared rows and r[j .. K - 2].
+        V above[K];
+        above[K - 1] = shared;
+#pragma GCC unroll 16
+        for (int j = K - 2; j >= 0; --j) {
+            Lane::load(v, r + j * rowStep);
+            Lane::pick(above[j], v, above[j + 1]);
+        }
+        Lane::store(out, above[0]);
+        T const* under = r + w * rowStep;
+        V below;
+#pragma GCC unroll 16
+        for (int j = 1; j < K; ++j) {
+            if (j == 1) {
+                Lane::load(below, under);
+            } else {
+                Lane::load(v, under + (j - 1) * rowStep);
+                Lane::pick(below, below, v);
+            }
+            Lane::pick(v, above[j], below);
+            Lane::store(out + j * outStep, v);
+        }
+    }
+};
+
+// Rows of `len` values from -before on, one after another: those of the plane (0 .. n - 1) made on
+// demand by produce(first, count, slot) as RingRows has it, those before and after it neutral. When
+// the buffer is full, the last `keep` rows move to its front: rows are asked for in an order whose
+// positions never fall more than keep below the highest asked.
+template <typename T, typename Produce>
+class SlidingRows {
+public:
+    SlidingRows(std::ptrdiff_t len, std::int64_t before, std::int64_t keep, std::int64_t batch, std::int64_t n,
+                T neutral, Produce produce)
+        : len_(len), keep_(keep), batch_(batch), n_(n), capacity_(std::max(before, keep) + std::max<std::int64_t>(batch, 64)),
+          neutral_(neutral), produce_(produce), buffer_(static_cast<std::size_t>(capacity_ * len)),
+          origin_(-before), made_(0) {
+        std::fill_n(buffer_.data(), before * len, neutral);
+    }
+
+    // Rows first .. last, one after another, with every row up to last made; first is at most keep
+    // below last, and at least the first of the last call.
+    T const* rows(std::int64_t first, std::int64_t last) {
+        while (last >= made_) {
+            std::int64_t const count = made_ < n_ ? std::min(batch_, n_ - made_) : 1;
+            if (made_ + count - origin_ > capacity_) {
+                std::int64_t const from = std::max(made_ - keep_, origin_);
+                std::memmove(buffer_.data(), slot(from), static_cast<std::size_t>((made_ - from) * len_) * sizeof(T));
+                origin_ = from;
+            }
+            if (made_ < n_) produce_(made_, count, [this](std::int64_t k) { return slot(k); });
+            else std::fill_n(slot(made_), len_, neutral_);
+            made_ += count;
+        }
+        return slot(first);
+    }
+
+private:
+    T* slot(std::int64_t i) { return buffer_.data() + (i - origin_) * len_; }
+
+    std::ptrdiff_t len_;
+    std::int64_t keep_, batch_, n_, capacity_;
+    T neutral_;
+    Produce produce_;
+    std::vector<T> buffer_;
+    std::int64_t origin_, made_;
+};
+
+// The column pass over rows of `len` values made by rowPass (as SeparablePass has it), by blocks
+// (ColumnBlock), for windows up to kDoublingWindow rows. A block at the bottom that would pass the
+// last row goes to `spare` first. Each output row, once written, goes to complete(y).
+template <typename Ops, typename T, typename RowPass, typename Complete>
+class BlockColumns {
+public:
+    static constexpr int kMaxBlock = 8;
+    // The block for a window: the longest of 1, 2, 4, 8 rows that the window holds.
+    static int blockFor(int w) { return w >= 8 ? 8 : w >= 4 ? 4 : w >= 2 ? 2 : 1; }
+
+    BlockColumns(RowPass& rowPass, int n, int len, T* dst, std::ptrdiff_t dstStride, int batch, int before, int after,
+                 Complete& complete)
+        : n_(n), len_(len), dst_(dst), dstStride_(dstStride), before_(before), w_(before + after + 1),
+          block_(blockFor(w_)), complete_(complete),
+          rows_(len, before, w_ + block_ - 2, batch, n, Ops::neutral, rowPass),
+          spare_(static_cast<std::size_t>(block_) * static_cast<std::size_t>(len)) {}
+
+    // Makes the next block of output rows; false once there is none left.
+    bool step() {
+        if (y_ >= n_) return false;
+        // One call that makes rows, so that the row pass is inlined once.
+        T const* r = rows_.rows(y_ - before_, y_ - before_ + w_ + block_ - 2);
+        switch (block_) {
+            case 8: blockAt<8>(r); break;
+            case 4: blockAt<4>(r); break;
+            case 2: blockAt<2>(r); break;
+            default: blockAt<1>(r); break;
+        }
+        return true;
+    }
+
+private:
+    template <int K>
+    void blockAt(T const* r) {
+        int const real = static_cast<int>(std::min<std::int64_t>(K, n_ - y_));
+        T* out = real == K ? dst_ + y_ * dstStride_ : spare_.data();
+        std::ptrdiff_t const outStep = real == K ? dstStride_ : len_;
+        columns<K>(r, out, outStep);
+        for (int j = 0; j < real; ++j) {
+            if (real < K)
+                std::memcpy(dst_ + (y_ + j) * dstStride_, out + j * outStep, static_cast<std::size_t>(len_) * sizeof(T));
+            complete_(y_ + j);
+        }
+        y_ += real;
+    }
+    template <int K>
+    void columns(T const* r, T* out, std::ptrdiff_t outStep) const {
+        if constexpr (requires { Ops::width; }) {
+            if (len_ >= Ops::width) {
+                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r + at, len_, w_, out + at, outStep); });
+                return;
+            }
+        }
+        for (int x = 0; x < len_; ++x) ColumnBlock<typename Ops::Plain, K>::apply(r + x, len_, w_, out + x, outStep);
+    }
+
+    std::int64_t n_;
+    std::ptrdiff_t len_;
+    T* dst_;
+    std::ptrdiff_t dstStride_;
+    int before_, w_, block_;
+    Complete& complete_;
+    SlidingRows<T, RowPass&> rows_;
+    std::vector<T> spare_;
+    std::int64_t y_ = 0;
+};
+
 // The separable extremum: the column pass asks for the row pass of each row as it needs it, and a
-// ring keeps the window's length of them. Each source row is read once, before any output row that
-// could overwrite it is written, which lets dst be src. rowPass(first, count, slot) makes `count`
-// rows (at most `batch`) from `first` on, row y into slot(y). Each row of dst goes to the finish as
-// soon as it is final; step() makes the next output row.
+// ring (for blocks a sliding buffer) keeps the window's length of them. Each source row is read
+// once, before any output row that could overwrite it is written, which lets dst be src.
+// rowPass(first, count, slot) makes `count` rows (at most `batch`) from `first` on, row y into
+// slot(y). Each row of dst goes to the finish as soon as it is final; step() makes the next output
+// row, or block of them. Rows of vectors take the columns by blocks up to the doubling's window,
+// single values and longer windows by the walk spilling to rows.
 template <typename Ops, typename T, typename RowPass>
 class SeparablePass {
+    static constexpr bool kVectors = requires { Ops::width; };
+    using Rows = RingRows<T, RowPass&>;
+    using Walked = RowLine<Ops, T, Rows, RowCompletion<T>>;
+    using Blocked = BlockColumns<Ops, T, RowPass, RowCompletion<T>>;
+
 public:
     SeparablePass(int width, int height, T* dst, std::ptrdiff_t dstStride, BoxReach const& rx, BoxReach const& ry,
                   int batch, RowPass& rowPass, RowFinish<T> const& finish)
-        : ring_(new T[static_cast<std::size_t>(ry.length() + batch) * static_cast<std::size_t>(width)]),
-          held_(new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
-          run_(new T[static_cast<std::size_t>(width)]),
-          neutral_(static_cast<std::size_t>(width), Ops::neutral),
+        : blocked_(kVectors && ry.length() <= kDoublingWindow),
+          ring_(blocked_ ? nullptr : new T[static_cast<std::size_t>(ry.length() + batch) * static_cast<std::size_t>(width)]),
+          held_(blocked_ ? nullptr : new T[static_cast<std::size_t>(ry.length()) * static_cast<std::size_t>(width)]),
+          run_(blocked_ ? nullptr : new T[static_cast<std::size_t>(width)]),
+          neutral_(blocked_ ? 0 : static_cast<std::size_t>(width), Ops::neutral),
           rows_{ring_.get(), width, ry.length() + batch, batch, height, rowPass},
           complete_{rx, ry, dst, dstStride, width, finish},
           columns_{rows_, height, width, dst, dstStride, held_.get(), run_.get(), neutral_.data(), complete_},
-          walk_(columns_, height, ry.before, ry.after) {}
+          walk_(columns_, height, ry.before, ry.after) {
+        if (blocked_) blocks_.emplace(rowPass, height, width, dst, dstStride, batch, ry.before, ry.after, complete_);
+    }
 
-    bool step() { return walk_.step(); }
+    bool step() { return blocked_ ? blocks_->step() : walk_.step(); }
 
 private:
-    using Rows = RingRows<T, RowPass&>;
+    bool blocked_;
     std::unique_ptr<T[]> ring_, held_, run_;
     std::vector<T> neutral_;
     Rows rows_;
     RowCompletion<T> complete_;
-    RowLine<Ops, T, Rows, RowCompletion<T>> columns_;
-    VanHerkWalk<RowLine<Ops, T, Rows, RowCompletion<T>>> walk_;
+    Walked columns_;
+    VanHerkWalk<Walked> walk_;
+    std::optional<Blocked> blocks_;
 };
 
 template <typename Ops, typename T, typename RowPass>

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "imagemodel/portable_lanes.h"
+
 namespace quorvex {
 
 // min(x + add, 255), the sum formed as an int.
@@ -16,21 +18,33 @@ inline void addSaturated(unsigned char const* x, unsigned char const* add, unsig
     }
 }
 
-// |x - r|, as the larger less the smaller (which stays in bytes).
-inline unsigned char byteDistance(unsigned char x, unsigned char r) {
-    return static_cast<unsigned char>(std::max(x, r) - std::min(x, r));
+// |x - r|, as the larger less the smaller (which stays in bytes), for a byte or a vector of them.
+template <typename V>
+inline V byteDistance(V x, V r) {
+    return static_cast<V>((x < r ? r : x) - (x < r ? x : r));
+}
+
+// out[i] = f(x[i], r[i]), sixteen at a time in the baseline's vectors and the rest one at a time:
+// the compiler's own vectorising of the plain loop takes twice the instructions, with checks that
+// the rows may overlap.
+template <typename F>
+inline void mapBytePairs(unsigned char const* x, unsigned char const* r, unsigned char* out, std::size_t n, F f) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        lanes::store(out + i, f(lanes::load<lanes::U8x16>(x + i), lanes::load<lanes::U8x16>(r + i)));
+    for (; i < n; ++i) out[i] = f(x[i], r[i]);
 }
 
 // |x - r|: the white top hat from the opening. With an even window side the erosion and the
 // dilation are not centred alike, so the opening may lie above x.
 inline void absoluteDifference(unsigned char const* x, unsigned char const* r, unsigned char* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = byteDistance(x[i], r[i]);
+    mapBytePairs(x, r, out, n, [](auto a, auto b) { return byteDistance(a, b); });
 }
 
 // 255 - |x - r|: the black top hat from the closing, inverted.
 inline void invertedAbsoluteDifference(unsigned char const* x, unsigned char const* r, unsigned char* out,
                                        std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(255 - byteDistance(x[i], r[i]));
+    mapBytePairs(x, r, out, n, [](auto a, auto b) { return static_cast<decltype(a)>(~byteDistance(a, b)); });
 }
 
 // The opening where it lies farther below x than the closing lies above, else the closing (a tie
