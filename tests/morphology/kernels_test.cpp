@@ -40,7 +40,20 @@ Bytes run(Bytes const& in, int width, int height, int boxWidth, int boxHeight, E
 
 }  // namespace
 
-class BoxExtremum : public qvtest::OnSimdLevel {};
+class BoxExtremum : public qvtest::OnSimdLevel {
+protected:
+    // Both extrema of a random plane (few grey levels when the seed is even) against the window scan.
+    void expectBothMatch(int width, int height, int boxWidth, int boxHeight, unsigned seed) {
+        Bytes const in = randomBytes(width * height, seed, seed % 2 ? 256 : 4);
+        for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
+            bool const maximum = kind == Extremum::Maximum;
+            ASSERT_EQ(run(in, width, height, boxWidth, boxHeight, kind),
+                      reference(in, width, height, boxWidth, boxHeight, maximum))
+                << levelName() << " " << width << "x" << height << " window " << boxWidth << "x" << boxHeight
+                << (maximum ? " max" : " min");
+        }
+    }
+};
 
 // Sizes from one pixel to larger than a strip of 32 rows and a vector of 32 columns, windows odd and
 // even up to 31 (wider and taller than the smallest planes) and beyond 32, where the row pass takes
@@ -56,15 +69,8 @@ TEST_P(BoxExtremum, MatchesWindowScanOnEveryPath) {
     for (Size const& s : sizes)
         for (int boxWidth : sides)
             for (int boxHeight : {1, 2, 5, 12, 40}) {
-                ++seed;
-                Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
-                for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
-                    bool const maximum = kind == Extremum::Maximum;
-                    ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
-                              reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
-                        << levelName() << " " << s.width << "x" << s.height << " window " << boxWidth
-                        << "x" << boxHeight << (maximum ? " max" : " min");
-                }
+                expectBothMatch(s.width, s.height, boxWidth, boxHeight, ++seed);
+                if (HasFatalFailure()) return;
             }
 }
 
@@ -111,15 +117,8 @@ TEST_P(BoxExtremum, TallPlanesEveryBlockOfRows) {
     for (Size const& s : sizes)
         for (int boxHeight : {1, 2, 3, 4, 5, 7, 8, 9, 11, 16, 17, 31, 32})
             for (int boxWidth : {3, 17}) {
-                ++seed;
-                Bytes const in = randomBytes(s.width * s.height, seed, seed % 2 ? 256 : 4);
-                for (Extremum kind : {Extremum::Minimum, Extremum::Maximum}) {
-                    bool const maximum = kind == Extremum::Maximum;
-                    ASSERT_EQ(run(in, s.width, s.height, boxWidth, boxHeight, kind),
-                              reference(in, s.width, s.height, boxWidth, boxHeight, maximum))
-                        << levelName() << " " << s.width << "x" << s.height << " window " << boxWidth << "x"
-                        << boxHeight << (maximum ? " max" : " min");
-                }
+                expectBothMatch(s.width, s.height, boxWidth, boxHeight, ++seed);
+                if (HasFatalFailure()) return;
             }
 }
 
