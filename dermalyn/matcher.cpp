@@ -112,8 +112,8 @@ constexpr float kTolGrow = 0.05f;
 // Flow coherence from which a place is fully trusted. Below it (smudges, scars, the
 // hallucinated ridges of a blurred part) minutiae come and go between impressions, so a
 // minutia there counts in proportion, in both prints: a smudged part then neither
-// inflates the minutiae expected in the common area nor adds chance pairs. About nine in ten
-// places of the development prints reach it.
+// inflates the minutiae expected in the common area nor adds chance pairs. About nine
+// in ten places of the development prints reach it.
 constexpr double kReliableCoherence = 0.4;
 
 double reliability(float coherence) { return std::min(1.0, double(coherence) / kReliableCoherence); }
@@ -244,13 +244,13 @@ double flowAgreement(CoarseMask const& A, CoarseMask const& B, float ax, float a
 
 // Global consolidation: align B on A by each seed pair and count minutiae that find a
 // partner of similar direction nearby, one to one, each as far as both prints are
-// reliable where it lies. Tolerance grows with the distance
-// from the seed, where skin distortion accumulates. The pairs that B's density of
-// minutiae would give by chance are taken off, so dense templates of unrelated prints
-// gain nothing from their number. The count is normalised by the minutiae that fall
-// into the other print's area, so partial overlap is not punished. Unrelated prints can
-// still place a few minutiae on each other; their ridge flows then disagree somewhere
-// in the common area, which scales the count down.
+// reliable where it lies. Tolerance grows with the distance from the seed, where skin
+// distortion accumulates. The pairs that B's density of minutiae would give by chance
+// are taken off, so dense templates of unrelated prints gain nothing from their number.
+// The count is normalised by the minutiae that fall into the other print's area, so
+// partial overlap is not punished. Unrelated prints can still place a few minutiae on
+// each other; their ridge flows then disagree somewhere in the common area, which
+// scales the count down.
 double alignedPairing(Template const& A, Template const& B, std::vector<Pair> const& seeds) {
     std::size_t const na = A.minutiae.size(), nb = B.minutiae.size();
     struct Candidate {

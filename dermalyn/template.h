@@ -3,6 +3,7 @@
 // Minutiae template and its comparison: what a Fingerprint keeps after extraction.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,19 +36,23 @@ struct CoarseMask {
     };
     std::vector<FlowSample> flowSamples;
 
+    // Index of the cell holding a point, -1 off the grid.
+    std::ptrdiff_t cellAt(float x, float y) const {
+        if (x < 0 || y < 0 || cell <= 0) return -1;
+        int const c = int(x) / cell, r = int(y) / cell;
+        if (c >= cols || r >= rows) return -1;
+        return std::ptrdiff_t(r) * cols + c;
+    }
+
     // Coherence of the flow at a point, [0, 1]; 1 where unknown or off the grid.
     float coherenceAt(float x, float y) const {
-        if (flowCoherence.empty() || x < 0 || y < 0 || cell <= 0) return 1;
-        int const c = int(x) / cell, r = int(y) / cell;
-        if (c >= cols || r >= rows) return 1;
-        return float(flowCoherence[std::size_t(r) * std::size_t(cols) + std::size_t(c)]) * (1.0f / 255.0f);
+        std::ptrdiff_t const i = flowCoherence.empty() ? -1 : cellAt(x, y);
+        return i < 0 ? 1.0f : float(flowCoherence[std::size_t(i)]) * (1.0f / 255.0f);
     }
 
     bool contains(float x, float y) const {
-        if (x < 0 || y < 0 || cell <= 0) return false;
-        int const c = int(x) / cell, r = int(y) / cell;
-        if (c >= cols || r >= rows) return false;
-        return inside[std::size_t(r) * std::size_t(cols) + std::size_t(c)] != 0;
+        std::ptrdiff_t const i = cellAt(x, y);
+        return i >= 0 && inside[std::size_t(i)] != 0;
     }
 };
 
