@@ -333,14 +333,15 @@ std::vector<IntegerKernel> convolutionKernels() {
 
 // Every path this processor runs, and the one-tap plain loop, against the naive sum: kernels of every
 // symmetry the folding tells apart, offsets that wrap bytes, widths around the vector blocks and
-// beyond one stripe of the folded path.
+// beyond the widest stripe of the folded paths, heights that go round their rings of rows.
 class Convolution : public qvtest::OnSimdLevel {};
 
 TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
     struct Size {
         int width, height;
     };
-    std::vector<Size> const sizes = {{1, 1}, {3, 2}, {31, 4}, {33, 5}, {64, 3}, {65, 3}, {130, 9}, {256, 20}, {700, 3}};
+    std::vector<Size> const sizes = {{1, 1},  {3, 2},   {31, 4},  {33, 5},   {64, 3},
+                                     {65, 3}, {130, 9}, {256, 20}, {700, 3}, {4133, 30}};
     std::vector<IntegerKernel> const kernels = convolutionKernels();
     unsigned seed = 10;
     for (IntegerKernel const& k : kernels)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "imagemodel/cpu_dispatch.h"
 #include "imagemodel/portable_lanes.h"
 
@@ -398,91 +400,163 @@ template <int rows>
 
 #define QV_FOLDED_TARGET gnu::target("avx2")
 
-// The folded convolution of bytes with 16-bit multiplies. Inputs go in pairs: one 32-bit lane holds
-// inputs 2q and 2q + 1 of a column, so one multiply-add weighs both; a response is the sum of those
-// over the pairs it weighs. Sums are int32 (the caller checks that the final sum fits; partial sums
-// may wrap, which leaves the final sum exact).
-class FoldedBytes {
+// The kernel's transpose: its rows are the kernel's columns.
+IntegerKernel transposed(IntegerKernel const& k) {
+    IntegerKernel t = k;
+    t.width = k.height;
+    t.height = k.width;
+    for (int i = 0; i < k.height; ++i)
+        for (int j = 0; j < k.width; ++j) t.weights[static_cast<std::size_t>(j) * t.width + i] = k.at(i, j);
+    return t;
+}
+
+// The folded convolution of bytes with 16-bit multiplies, folded along the rows: f is the folding of
+// the kernel's transpose, so an input is a column of the window or the sum or difference of two, a
+// response belongs to a kernel row, and a tap names the window row it falls on. Each plane row is
+// folded and weighed once, whatever the number of outputs it serves (stages 1 and 2); its responses
+// wait in a ring until the last output that needs them is summed (stage 3). Inputs go in pairs, one 32-bit
+// lane holding inputs 2q and 2q + 1 of a column, so that one multiply-add weighs both. Unpacking the
+// pairs leaves columns 4..7 and 12..15 of each block of 16 in its second half, an order every row
+// shares; packing the outputs to bytes puts them back.
+class FoldedRows {
 public:
-    explicit FoldedBytes(FoldedKernel const& f, IntegerKernel const& k)
+    explicit FoldedRows(FoldedKernel const& f, IntegerKernel const& k)
         : f_(f),
           pairs_(static_cast<int>((f.inputs.size() + 1) / 2)),
-          stripe_(foldedStripe(f, sizeof(std::int32_t))),
-          span_(roundUp(roundUp(stripe_, 32) + 2 * f.rx, kBlock)),
-          responses_(static_cast<std::size_t>(f.responses) * span_),
-          zeroRow_(static_cast<std::size_t>(span_) + kBlock, 0),
+          ringRows_(ringRowsOf(f, k.height)),
+          stripe_(stripeFor(f, ringRows_.back())),
+          pairRows_(static_cast<std::size_t>(pairs_) * stripe_ / 8),
+          ring_(static_cast<std::size_t>(ringRows_.back()) * stripe_ / 8),
+          zeros_(static_cast<std::size_t>(stripe_) + 2 * f.ry + kBlock, 0),
           offsetSum_(k.offset * k.divisor),
           divisor_(k.divisor),
           halve_(f.scale == 2),
           inFloat_(255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * k.divisor < (1 << 22) - 1) {
-        // Both weights of every response's pairs, packed as the lanes hold the inputs, and for each group
-        // of pairs how many of them, from its first, a response weighs.
-        usedPairs_.assign(static_cast<std::size_t>((pairs_ + kGroup - 1) / kGroup) * f.responses, 0);
-        for (int c = 0; c < f.responses; ++c)
+        signed_ = std::any_of(f.inputs.begin(), f.inputs.end(),
+                              [](FoldedKernel::Input const& in) { return in.b >= 0 && in.sign < 0; });
+        for (FoldedKernel::Tap const& t : f.taps)
+            if (t.sign > 0) tapOrder_.push_back(t);
+        plusTaps_ = tapOrder_.size();
+        for (FoldedKernel::Tap const& t : f.taps)
+            if (t.sign < 0) tapOrder_.push_back(t);
+        // Each response's pairs that weigh anything, with both weights packed as the lanes hold them.
+        for (int c = 0; c < f.responses; ++c) {
+            Weighing w;
+            w.response = c;
             for (int q = 0; q < pairs_; ++q) {
                 int const lo = f.weight(c, 2 * q);
                 int const hi = 2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0;
-                Splat splat;
-                std::fill(std::begin(splat.lanes), std::end(splat.lanes), packPair(lo, hi));
-                pairWeights_.push_back(splat);
-                if (lo != 0 || hi != 0)
-                    usedPairs_[static_cast<std::size_t>(q / kGroup) * f.responses + c] =
-                        static_cast<std::uint8_t>(q % kGroup + 1);
+                if (lo == 0 && hi == 0) continue;
+                w.pairs.push_back(q);
+                w.weights.push_back(packPair(lo, hi));
             }
-        for (FoldedKernel::Tap const& t : f.taps)
-            (t.sign > 0 ? plus_ : minus_).push_back(static_cast<std::size_t>(t.response) * span_ + t.dx);
+            weighings_.push_back(w);
+        }
     }
 
     [[QV_FOLDED_TARGET]] void run(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                                   unsigned char* dst, std::ptrdiff_t dstStride) {
-        int const outWidth = width - 2 * f_.rx, rows = height - 2 * f_.ry;
+        int const rx = f_.ry, ry = f_.rx;  // of the kernel, not of its transpose
+        int const outWidth = width - 2 * rx;
         unsigned char const* const end = src + (height - 1) * srcStride + width;
-        for (int r = 0; r < rows; ++r)
-            for (int x0 = 0; x0 < outWidth; x0 += stripe_) {
-                int const n = std::min(stripe_, outWidth - x0);
-                // Responses are needed up to the last block of 32 outputs, with the kernel's reach.
-                int const columns = n + 2 * f_.rx, needed = roundUp(roundUp(n, 32) + 2 * f_.rx, kBlock);
-                unsigned char const* top = src + r * srcStride + x0;
-                std::ptrdiff_t const room = end - (top + 2 * f_.ry * srcStride);
-                for (int q = 0; q < pairs_; q += kGroup) {
-                    switch (std::min(kGroup, pairs_ - q)) {
-                        case 1: weighGroup<1>(q, top, srcStride, columns, needed, room); break;
-                        case 2: weighGroup<2>(q, top, srcStride, columns, needed, room); break;
-                        case 3: weighGroup<3>(q, top, srcStride, columns, needed, room); break;
-                        default: weighGroup<kGroup>(q, top, srcStride, columns, needed, room); break;
-                    }
+        // Stripes of about equal width, so that no narrow one pays a whole pass over the rows.
+        int const stripes = (outWidth + stripe_ - 1) / stripe_;
+        int const stripe = std::min(stripe_, roundUp((outWidth + stripes - 1) / stripes, 32));
+        std::size_t const taps = f_.taps.size();
+        std::vector<std::int32_t const*> rows(taps);
+        std::vector<int> slot(static_cast<std::size_t>(f_.responses));  // of the current row in each ring
+        for (int x0 = 0; x0 < outWidth; x0 += stripe) {
+            int const n = std::min(stripe, outWidth - x0), blocks = roundUp(n, kBlock);
+            for (int r = 0; r < height; ++r) {
+                for (int c = 0; c < f_.responses; ++c) {
+                    std::size_t const i = static_cast<std::size_t>(c);
+                    slot[i] = r == 0 || slot[i] + 1 == ringRows_[i + 1] - ringRows_[i] ? 0 : slot[i] + 1;
                 }
-                sumTaps(dst + r * dstStride + x0, n);
+                unsigned char const* line = src + r * srcStride + x0;
+                // Whole blocks of 16 bytes read from the window's last column stay inside the storage.
+                std::ptrdiff_t const room = end - (line + 2 * rx);
+                int const whole =
+                    static_cast<int>(std::clamp<std::ptrdiff_t>(room / kBlock, 0, blocks / kBlock)) * kBlock;
+                if (signed_) pairUp<true>(line, whole, blocks, n + 2 * rx);
+                else pairUp<false>(line, whole, blocks, n + 2 * rx);
+                for (Weighing const& w : weighings_) weigh(w, slot[static_cast<std::size_t>(w.response)], blocks);
+                int const y = r - 2 * ry;
+                if (y < 0) continue;
+                // A tap's row y + dx lies 2 ry - dx rows before the current one.
+                for (std::size_t i = 0; i < taps; ++i) {
+                    std::size_t const c = static_cast<std::size_t>(tapOrder_[i].response);
+                    int const length = ringRows_[c + 1] - ringRows_[c];
+                    int s = slot[c] - (2 * ry - tapOrder_[i].dx);
+                    if (s < 0) s += length;
+                    rows[i] = responseRow(static_cast<int>(c), s);
+                }
+                sumTaps(rows.data(), plusTaps_, taps, dst + y * dstStride + x0, n);
             }
+        }
     }
 
 private:
-    static constexpr int kBlock = 16;  // columns of one step of stages 1 and 2
-    static constexpr int kGroup = 4;   // pairs whose inputs stay in registers at once
+    static constexpr int kBlock = 16;
 
-    struct alignas(32) Splat {
-        std::int32_t lanes[8];
+    struct alignas(32) Lanes {
+        std::int32_t v[8];
+    };
+    struct Weighing {
+        int response = 0;
+        std::vector<int> pairs;
+        std::vector<std::int32_t> weights;
     };
 
-    // Two 16-bit values in one lane, lo in the low half, as the multiply-add pairs them.
+    // Where each response's ring starts, in rows, and their total last. A response of row s serves the
+    // outputs of rows s - dx for its taps' dx; the last of them is summed once row s - dx + 2 ry is in,
+    // so the ring keeps 2 ry + 1 - (its smallest dx) rows.
+    static std::vector<int> ringRowsOf(FoldedKernel const& f, int height) {
+        std::vector<int> starts(static_cast<std::size_t>(f.responses) + 1, 0);
+        for (int c = 0; c < f.responses; ++c) {
+            int lowest = height;
+            for (FoldedKernel::Tap const& t : f.taps)
+                if (t.response == c) lowest = std::min(lowest, t.dx);
+            std::size_t const i = static_cast<std::size_t>(c);
+            starts[i + 1] = starts[i] + std::max(height - lowest, 1);
+        }
+        return starts;
+    }
+
+    // Three quarters of the second-level cache (of 512 KiB where the system does not say), the rest
+    // left to the rows read and written.
+    static std::size_t ringBudget() {
+        static std::size_t const budget = [] {
+            long const l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+            return (l2 > 0 ? static_cast<std::size_t>(l2) : std::size_t{512} * 1024) / 4 * 3;
+        }();
+        return budget;
+    }
+
+    static int stripeFor(FoldedKernel const& f, int ringRows) {
+        // The ring of responses and the pairs of one row in the second-level cache.
+        std::size_t const perColumn =
+            sizeof(std::int32_t) * (static_cast<std::size_t>(ringRows) + (f.inputs.size() + 1) / 2);
+        std::size_t const columns = ringBudget() / std::max<std::size_t>(perColumn, 1);
+        return static_cast<int>(std::clamp<std::size_t>(columns / 32 * 32, 32, 4096));
+    }
+
     static std::int32_t packPair(int lo, int hi) {
         return static_cast<std::int32_t>(static_cast<std::uint16_t>(lo) |
                                          static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16);
     }
 
-    // An input at column c is a[c] + sign * b[c]; b is a row of zeros for a row alone, and so are both
-    // for the missing partner of an odd input out, so that every input takes the same instructions.
-    struct InputRows {
-        unsigned char const* a = nullptr;
-        unsigned char const* b = nullptr;
-        __m256i sign;
-    };
-    [[QV_FOLDED_TARGET]] InputRows rowsOf(std::size_t m, unsigned char const* top, std::ptrdiff_t stride) const {
-        unsigned char const* const zeros = zeroRow_.data();
-        if (m >= f_.inputs.size()) return {zeros, zeros, _mm256_set1_epi16(1)};
-        FoldedKernel::Input const& in = f_.inputs[m];
-        return {top + in.a * stride, in.b < 0 ? zeros : top + in.b * stride,
-                _mm256_set1_epi16(static_cast<std::int16_t>(in.sign))};
+    // Row `slot` of response c's ring.
+    std::int32_t* responseRow(int c, int slot) {
+        return reinterpret_cast<std::int32_t*>(ring_.data()) +
+               static_cast<std::size_t>(ringRows_[static_cast<std::size_t>(c)] + slot) * stripe_;
+    }
+    std::int32_t* pairRow(int q) {
+        return reinterpret_cast<std::int32_t*>(pairRows_.data()) + static_cast<std::size_t>(q) * stripe_;
+    }
+
+    // Eight lanes from p, which the ring's and the pairs' alignment to 32 bytes allows to load whole.
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static __m256i load(std::int32_t const* p) {
+        return _mm256_load_si256(reinterpret_cast<__m256i const*>(p));
     }
 
     // 16 bytes from p widened to 16 bits, or of a window's last block only the `count` left in it.
@@ -497,71 +571,94 @@ private:
         }
     }
 
-    // Stages 1 and 2 for the G pairs from q0 over the columns from x on to `needed`: a pair's inputs of
-    // 16 columns stay in registers while every response weighs them. The first group of pairs writes
-    // the responses, later ones add to them. The last blocks of the plane read only the window's
-    // `columns`; the others read whole blocks, and what lies beyond the window only makes responses
-    // that no output uses.
-    template <int G, bool Last>
-    [[QV_FOLDED_TARGET, gnu::always_inline]] void weighPairs(int q0, InputRows const (&lo)[G],
-                                                             InputRows const (&hi)[G], int x, int end,
-                                                             int columns) {
-        int const responses = f_.responses, pairs = pairs_;
-        Splat const* const weights = pairWeights_.data() + q0;
-        std::uint8_t const* const used = usedPairs_.data() + static_cast<std::size_t>(q0 / kGroup) * responses;
-        std::int32_t* const first = responses_.data();
-        std::size_t const span = static_cast<std::size_t>(span_);
+    // Every pair of inputs of one row, 16 columns at a time. An input is a + sign b; b is a row of zeros
+    // for a column alone, and so are both for the missing partner of an odd input out.
+    template <bool Signed, bool Last>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static void pairBlocks(unsigned char const* const (&a)[2],
+                                                                    unsigned char const* const (&b)[2],
+                                                                    __m256i const (&sign)[2], std::int32_t* out,
+                                                                    int x, int end, int columns,
+                                                                    std::ptrdiff_t const (&ca)[2],
+                                                                    std::ptrdiff_t const (&cb)[2]) {
         for (; x < end; x += kBlock) {
-            // Pair g of columns x .. x + 7 in z[g][0], of x + 8 .. x + 15 in z[g][1]; unpack works within
-            // 128-bit halves, the permutes put the columns back in order.
-            __m256i z[G][2];
-#pragma GCC unroll 4
-            for (int g = 0; g < G; ++g) {
-                int const count = columns - x;
-                __m256i const a = _mm256_add_epi16(widenedBytes<Last>(lo[g].a + x, count),
-                                                   _mm256_sign_epi16(widenedBytes<Last>(lo[g].b + x, count), lo[g].sign));
-                __m256i const b = _mm256_add_epi16(widenedBytes<Last>(hi[g].a + x, count),
-                                                   _mm256_sign_epi16(widenedBytes<Last>(hi[g].b + x, count), hi[g].sign));
-                __m256i const l = _mm256_unpacklo_epi16(a, b), h = _mm256_unpackhi_epi16(a, b);
-                z[g][0] = _mm256_permute2x128_si256(l, h, 0x20);
-                z[g][1] = _mm256_permute2x128_si256(l, h, 0x31);
+            __m256i v[2];
+            for (int h = 0; h < 2; ++h) {
+                __m256i bb = widenedBytes<Last>(b[h] + x, static_cast<int>(columns - x - cb[h]));
+                if constexpr (Signed) bb = _mm256_sign_epi16(bb, sign[h]);
+                v[h] = _mm256_add_epi16(widenedBytes<Last>(a[h] + x, static_cast<int>(columns - x - ca[h])), bb);
             }
-            for (int c = 0; c < responses; ++c) {
-                Splat const* const w = weights + static_cast<std::size_t>(c) * pairs;
-                std::int32_t* const t = first + static_cast<std::size_t>(c) * span + x;
-                int const n = used[c];
-                __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
-                if (q0 > 0) {
-                    if (n == 0) continue;
-                    s0 = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t));
-                    s1 = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8));
-                }
-#pragma GCC unroll 4
-                for (int g = 0; g < G; ++g) {
-                    if (g >= n) break;
-                    __m256i const v = _mm256_load_si256(reinterpret_cast<__m256i const*>(w[g].lanes));
-                    s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(z[g][0], v));
-                    s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(z[g][1], v));
-                }
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), s0);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 8), s1);
-            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out + x), _mm256_unpacklo_epi16(v[0], v[1]));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_unpackhi_epi16(v[0], v[1]));
         }
     }
 
-    // Stages 1 and 2 of one window for the G pairs from q0; `room` is how far the window's bottom row
-    // lies from the end of the plane's storage.
-    template <int G>
-    [[QV_FOLDED_TARGET]] void weighGroup(int q0, unsigned char const* top, std::ptrdiff_t stride, int columns,
-                                         int needed, std::ptrdiff_t room) {
-        InputRows lo[G], hi[G];
-        for (int g = 0; g < G; ++g) {
-            lo[g] = rowsOf(2 * static_cast<std::size_t>(q0 + g), top, stride);
-            hi[g] = rowsOf(2 * static_cast<std::size_t>(q0 + g) + 1, top, stride);
+    // Stage 1: the row's inputs in pairs, for the stripe's `blocks` columns; the blocks from `whole` on
+    // read only the window's `columns`.
+    template <bool Signed>
+    [[QV_FOLDED_TARGET]] void pairUp(unsigned char const* line, int whole, int blocks, int columns) {
+        unsigned char const* const zeros = zeros_.data();
+        for (int q = 0; q < pairs_; ++q) {
+            unsigned char const* a[2];
+            unsigned char const* b[2];
+            __m256i sign[2];
+            std::ptrdiff_t ca[2], cb[2];  // the columns a and b start at, for the last blocks' counts
+            for (int h = 0; h < 2; ++h) {
+                std::size_t const m = 2 * static_cast<std::size_t>(q) + h;
+                a[h] = b[h] = zeros;
+                ca[h] = cb[h] = 0;
+                sign[h] = _mm256_set1_epi16(1);
+                if (m >= f_.inputs.size()) continue;
+                FoldedKernel::Input const& in = f_.inputs[m];
+                a[h] = line + in.a;
+                ca[h] = in.a;
+                if (in.b >= 0) {
+                    b[h] = line + in.b;
+                    cb[h] = in.b;
+                    sign[h] = _mm256_set1_epi16(static_cast<std::int16_t>(in.sign));
+                }
+            }
+            std::int32_t* const out = pairRow(q);
+            pairBlocks<Signed, false>(a, b, sign, out, 0, whole, columns, ca, cb);
+            pairBlocks<Signed, true>(a, b, sign, out, whole, blocks, columns, ca, cb);
         }
-        int const whole = static_cast<int>(std::clamp<std::ptrdiff_t>(room / kBlock, 0, needed / kBlock));
-        weighPairs<G, false>(q0, lo, hi, 0, whole * kBlock, columns);
-        weighPairs<G, true>(q0, lo, hi, whole * kBlock, needed, columns);
+    }
+
+    // Stage 2 for one response of a row: the sum of its pairs' multiply-adds, N pairs at a time whose
+    // weights stay in registers; later groups add to what the first wrote.
+    template <int N>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] void weighN(Weighing const& w, std::size_t first, std::int32_t* t,
+                                                         bool accumulate, int blocks) {
+        std::int32_t const* z[N];
+        __m256i weight[N];
+        for (int g = 0; g < N; ++g) {
+            z[g] = pairRow(w.pairs[first + g]);
+            weight[g] = _mm256_set1_epi32(w.weights[first + g]);
+        }
+        for (int x = 0; x < blocks; x += 8) {
+            __m256i s = accumulate ? load(t + x) : _mm256_setzero_si256();
+#pragma GCC unroll 4
+            for (int g = 0; g < N; ++g)
+                s = _mm256_add_epi32(s, _mm256_madd_epi16(load(z[g] + x), weight[g]));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t + x), s);
+        }
+    }
+
+    [[QV_FOLDED_TARGET]] void weigh(Weighing const& w, int slot, int blocks) {
+        std::int32_t* const t = responseRow(w.response, slot);
+        std::size_t const count = w.pairs.size();
+        if (count == 0) {
+            std::fill(t, t + blocks, 0);
+            return;
+        }
+        for (std::size_t first = 0; first < count; first += 4) {
+            bool const accumulate = first > 0;
+            switch (std::min<std::size_t>(4, count - first)) {
+                case 1: weighN<1>(w, first, t, accumulate, blocks); break;
+                case 2: weighN<2>(w, first, t, accumulate, blocks); break;
+                case 3: weighN<3>(w, first, t, accumulate, blocks); break;
+                default: weighN<4>(w, first, t, accumulate, blocks); break;
+            }
+        }
     }
 
     // trunc(s / d + offset) is the truncating quotient of n = s + offset * d by d; n / d is a whole
@@ -580,26 +677,22 @@ private:
         return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(x, half), inverse));
     }
 
-    // Stage 3 and the responses' bytes (the low eight bits of each quotient), 32 outputs at a time.
-    [[QV_FOLDED_TARGET]] void sumTaps(unsigned char* out, int n) {
+    // Stage 3 over the rows of the taps, those to add first, and the responses' bytes, 32 at a time.
+    [[QV_FOLDED_TARGET]] void sumTaps(std::int32_t const* const* rows, std::size_t plus, std::size_t taps,
+                                      unsigned char* out, int n) {
         __m256 const inverseFloat = _mm256_set1_ps(1.0f / static_cast<float>(divisor_));
         __m256d const inverse = _mm256_set1_pd(1.0 / divisor_);
         __m256i const offsetSum = _mm256_set1_epi32(offsetSum_);
         __m256i const lowByte = _mm256_set1_epi32(0xFF);
-        __m256i const order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
         for (int o = 0; o < n; o += 32) {
             __m256i s[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                             _mm256_setzero_si256()};
-            for (std::size_t at : plus_) {
-                std::int32_t const* t = responses_.data() + at + o;
+            for (std::size_t i = 0; i < plus; ++i)
                 for (int v = 0; v < 4; ++v)
-                    s[v] = _mm256_add_epi32(s[v], _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8 * v)));
-            }
-            for (std::size_t at : minus_) {
-                std::int32_t const* t = responses_.data() + at + o;
+                    s[v] = _mm256_add_epi32(s[v], load(rows[i] + o + 8 * v));
+            for (std::size_t i = plus; i < taps; ++i)
                 for (int v = 0; v < 4; ++v)
-                    s[v] = _mm256_sub_epi32(s[v], _mm256_loadu_si256(reinterpret_cast<__m256i const*>(t + 8 * v)));
-            }
+                    s[v] = _mm256_sub_epi32(s[v], load(rows[i] + o + 8 * v));
             __m256i q[4];
             for (int v = 0; v < 4; ++v) {
                 // A folded sum is twice the kernel's, an even number.
@@ -613,8 +706,9 @@ private:
                 }
                 q[v] = _mm256_and_si256(q[v], lowByte);
             }
-            __m256i const bytes = _mm256_permutevar8x32_epi32(
-                _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3])), order);
+            // Packing pairs of 32-bit halves within 128-bit lanes restores the columns' order in 16 bits.
+            __m256i const bytes = _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3])), 0xD8);
             if (o + 32 <= n) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), bytes);
             } else {
@@ -626,14 +720,17 @@ private:
     }
 
     FoldedKernel const& f_;
-    int pairs_, stripe_, span_;
-    std::vector<std::int32_t> responses_;
-    std::vector<unsigned char> zeroRow_;
-    std::vector<Splat> pairWeights_;        // responses x pairs
-    std::vector<std::uint8_t> usedPairs_;  // groups x responses
-    std::vector<std::size_t> plus_, minus_;  // where each tap's response starts, by the tap's sign
+    int pairs_;
+    std::vector<int> ringRows_;  // where each response's ring starts, in rows; the total last
+    int stripe_;
+    std::vector<FoldedKernel::Tap> tapOrder_;  // those to add, then those to subtract
+    std::size_t plusTaps_ = 0;
+    std::vector<Lanes> pairRows_;  // pairs x stripe
+    std::vector<Lanes> ring_;      // responses x ring rows x stripe
+    std::vector<unsigned char> zeros_;
+    std::vector<Weighing> weighings_;
     std::int32_t offsetSum_, divisor_;
-    bool halve_, inFloat_;
+    bool halve_, inFloat_, signed_ = false;
 };
 
 }  // namespace
@@ -646,10 +743,10 @@ bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int
             convolveRowsDotProduct(src, srcStride, width, height, dst, dstStride, k);
         return true;
     }
-    FoldedKernel const f = foldKernel(k);
+    FoldedKernel const f = foldKernel(transposed(k));
     if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
     if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
-        FoldedBytes(f, k).run(src, srcStride, width, height, dst, dstStride);
+        FoldedRows(f, k).run(src, srcStride, width, height, dst, dstStride);
     return true;
 }
 
