@@ -462,8 +462,7 @@ public:
         // Stripes of about equal width, so that no narrow one pays a whole pass over the rows.
         int const stripes = (outWidth + stripe_ - 1) / stripe_;
         int const stripe = std::min(stripe_, roundUp((outWidth + stripes - 1) / stripes, 32));
-        std::size_t const taps = f_.taps.size();
-        std::vector<std::int32_t const*> rows(taps);
+        std::vector<std::int32_t const*> rows(tapOrder_.size());
         std::vector<int> slot(static_cast<std::size_t>(f_.responses));  // of the current row in each ring
         for (int x0 = 0; x0 < outWidth; x0 += stripe) {
             int const n = std::min(stripe, outWidth - x0), blocks = roundUp(n, kBlock);
@@ -483,14 +482,14 @@ public:
                 int const y = r - 2 * ry;
                 if (y < 0) continue;
                 // A tap's row y + dx lies 2 ry - dx rows before the current one.
-                for (std::size_t i = 0; i < taps; ++i) {
+                for (std::size_t i = 0; i < rows.size(); ++i) {
                     std::size_t const c = static_cast<std::size_t>(tapOrder_[i].response);
                     int const length = ringRows_[c + 1] - ringRows_[c];
                     int s = slot[c] - (2 * ry - tapOrder_[i].dx);
                     if (s < 0) s += length;
                     rows[i] = responseRow(static_cast<int>(c), s);
                 }
-                sumTaps(rows.data(), plusTaps_, taps, dst + y * dstStride + x0, n);
+                sumTaps(rows.data(), dst + y * dstStride + x0, n);
             }
         }
     }
@@ -643,13 +642,10 @@ private:
         }
     }
 
+    // The folding keeps only responses that weigh something, so every one has a pair.
     [[QV_FOLDED_TARGET]] void weigh(Weighing const& w, int slot, int blocks) {
         std::int32_t* const t = responseRow(w.response, slot);
         std::size_t const count = w.pairs.size();
-        if (count == 0) {
-            std::fill(t, t + blocks, 0);
-            return;
-        }
         for (std::size_t first = 0; first < count; first += 4) {
             bool const accumulate = first > 0;
             switch (std::min<std::size_t>(4, count - first)) {
@@ -677,9 +673,9 @@ private:
         return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(x, half), inverse));
     }
 
-    // Stage 3 over the rows of the taps, those to add first, and the responses' bytes, 32 at a time.
-    [[QV_FOLDED_TARGET]] void sumTaps(std::int32_t const* const* rows, std::size_t plus, std::size_t taps,
-                                      unsigned char* out, int n) {
+    // Stage 3 over the rows of the taps in the order of tapOrder_, and the responses' bytes, 32 at a time.
+    [[QV_FOLDED_TARGET]] void sumTaps(std::int32_t const* const* rows, unsigned char* out, int n) {
+        std::size_t const plus = plusTaps_, taps = tapOrder_.size();
         __m256 const inverseFloat = _mm256_set1_ps(1.0f / static_cast<float>(divisor_));
         __m256d const inverse = _mm256_set1_pd(1.0 / divisor_);
         __m256i const offsetSum = _mm256_set1_epi32(offsetSum_);
