@@ -32,40 +32,42 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
 
 // The opening (first Minimum, then Maximum) or the closing (the other way round) of every plane of
 // `in` into `out`, which may be `in` (see boxExtremumPair).
-// With a step, each row of the result becomes step(x, row, out, n) with the input's row x as soon as
-// the row is final, so that a top hat takes no pass of its own; the first result then stays apart
-// from the input, which the step still reads. A plane without storage is filtered as zeros.
-// Planes up to this size stay in cache between two whole passes, which then beat two passes
-// stepping together: those pay only where the intermediate would go out to memory.
-constexpr std::size_t kPairedPlaneBytes = std::size_t{1} << 20;
+// With a step, every pixel of the result becomes step(x, r, out, n) of the input's pixel x and the
+// result's r; the result then stays apart from the input, which the step still reads. A plane
+// without storage is filtered as zeros.
+// Planes up to this size stay in the last-level cache between two whole passes (the source and the
+// intermediate together take 16 MiB, what one cluster of cores commonly shares): two whole passes
+// and a step over the whole plane then beat, by some 15 %, passes stepping together. Those pay where
+// the intermediate would go out to memory; the step then takes each row as soon as it is final,
+// while the row and its input are still in cache. Measured on both paths, the two break even here.
+constexpr std::size_t kPairedPlaneBytes = std::size_t{8} << 20;
 
 template <typename T, typename Step = std::nullptr_t>
 void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight, Extremum first,
                   Step step = nullptr) {
+    constexpr bool stepped = !std::is_same_v<Step, std::nullptr_t>;
     int const planes = in.numChannels(), width = in.width(), height = in.height();
-    std::size_t const planeBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(T);
-    bool const paired = planeBytes > kPairedPlaneBytes;
-    auto pair = [&](T const* src, T* mid, RowFinish<T> const& finish) {
-        if (paired) {
-            boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, finish);
-            return;
-        }
-        boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
-        boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
-    };
+    std::size_t const n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    bool const paired = n * sizeof(T) > kPairedPlaneBytes;
     writeResult(out, &out == &in, planes, width, height, [&](Image<T>& result) {
         std::vector<T> zeros, apart;
         for (int c = 0; c < planes; ++c) {
             T const* src = planePixels(in.channels[static_cast<std::size_t>(c)], width, height, zeros);
             T* dst = result.channels[static_cast<std::size_t>(c)]->data;
-            if constexpr (std::is_same_v<Step, std::nullptr_t>) {
-                pair(src, dst, {});
+            T* mid = dst;
+            if (stepped && dst == src) {
+                apart.resize(n);
+                mid = apart.data();
+            }
+            if (!paired) {
+                boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+                boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first));
+                if constexpr (stepped) step(src, mid, dst, n);
+                continue;
+            }
+            if constexpr (!stepped) {
+                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first);
             } else {
-                T* mid = dst;
-                if (dst == src) {
-                    apart.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-                    mid = apart.data();
-                }
                 struct Rows {
                     T const* x;
                     T* out;
@@ -78,7 +80,7 @@ void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight
                         detail::prefetchRow(r.x + (y + 1) * r.width, static_cast<std::size_t>(r.width) * sizeof(T));
                     r.step(r.x + y * r.width, row, r.out + y * r.width, static_cast<std::size_t>(r.width));
                 };
-                pair(src, mid, RowFinish<T>{finishRow, &rows});
+                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, RowFinish<T>{finishRow, &rows});
             }
         }
     });

@@ -295,6 +295,37 @@ TEST(GreyMorphology, CompositesFollowTheirFormulas) {
     }
 }
 
+// A plane too large for the cache between two whole passes (over 8 MiB) takes the passes stepping
+// together, and the hats take each row as soon as it is final: the same formulas, apart and in place.
+TEST(GreyMorphology, LargePlanesGiveTheSameCompositions) {
+    int const w = 3001, h = 2800, side = 11;
+    Bytes const x = morphtest::randomBytes(w * h, 77);
+    Bytes const o = filtered("Opening", x, w, h, side, side);
+    Bytes const k = filtered("Closing", x, w, h, side, side);
+    Bytes const e = filtered("Erosion", x, w, h, side, side);
+    Bytes const d = filtered("Dilation", x, w, h, side, side);
+    EXPECT_TRUE(o == filtered("Dilation", e, w, h, side, side));
+    EXPECT_TRUE(k == filtered("Erosion", d, w, h, side, side));
+    Bytes white(x.size()), black(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        white[i] = static_cast<unsigned char>(absDiff(x[i], o[i]));
+        black[i] = static_cast<unsigned char>(255 - absDiff(x[i], k[i]));
+    }
+    for (auto const& [name, expected] : {std::pair{"White Cylindric Hat", &white}, std::pair{"Black Cylindric Hat", &black}}) {
+        EXPECT_TRUE(filtered(name, x, w, h, side, side) == *expected) << name;
+        auto op = create(name);
+        setInt(*op, "box width", side);
+        setInt(*op, "box height", side);
+        Byte image = plane<unsigned char>(w, h, x);
+        op->setInput("input image", &image);
+        op->setOutput("output image", &image);
+        op->execute();
+        op->setInput("input image", nullptr);
+        op->setOutput("output image", nullptr);
+        EXPECT_TRUE(pixels(image) == *expected) << name << " in place";
+    }
+}
+
 TEST(GreyMorphology, PlanesOneByOneAndInPlace) {
     int const w = 13, h = 9;
     std::vector<Bytes> planes;
