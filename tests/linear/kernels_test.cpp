@@ -355,6 +355,42 @@ TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
         }
 }
 
+// Kernels symmetric in rows and columns whose sums the path without vector instructions may take
+// modulo 2^16 with a separable estimate for the rest: exact on images that push a separable estimate
+// (the kernel's centre row times its centre column) to either end of its error, tiled so that many
+// windows meet them whole, on all-white ones whose sums are the largest, and on black and white noise.
+TEST_P(Convolution, SymmetricKernelsExactWhereSeparableEstimatesErrMost) {
+    std::vector<IntegerKernel> const kernels = {
+        kernelOf<OperatorGauss<unsigned char>>(1, 1, 0),  kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),
+        kernelOf<OperatorGauss<unsigned char>>(3, 3, 0),  kernelOf<OperatorGauss<unsigned char>>(2, 1, 0),
+        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0), {std::vector<int>(25, 1), 5, 5, 25, 0},
+        {{1, 3, 1, 3, 9, 3, 1, 3, 1}, 3, 3, 25, -3},
+    };
+    int const width = 150, height = 40;
+    for (IntegerKernel const& k : kernels) {
+        int const cx = k.rx(), cy = k.ry();
+        double const centre = k.at(cy, cx);
+        std::vector<lintest::Plane<unsigned char>> images;
+        for (bool high : {true, false}) {
+            lintest::Plane<unsigned char> tiled{width, height, std::vector<unsigned char>(width * height)};
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    int const i = y % k.height, j = x % k.width;
+                    bool const over = k.at(i, cx) * k.at(cy, j) / centre > k.at(i, j);
+                    tiled.at(x, y) = over == high ? 255 : 0;
+                }
+            images.push_back(tiled);
+        }
+        images.push_back({width, height, std::vector<unsigned char>(width * height, 255)});
+        auto noise = lintest::randomPlane<unsigned char>(width, height, 5, 0, 1);
+        for (auto& v : noise.px) v = static_cast<unsigned char>(v * 255);
+        images.push_back(noise);
+        for (std::size_t n = 0; n < images.size(); ++n)
+            EXPECT_EQ(convolveOnce(images[n], k, false).px, naiveConvolution(images[n], k).px)
+                << k.width << "x" << k.height << " image " << n << " on path " << levelName();
+    }
+}
+
 TEST_P(Convolution, WideIntegerPixelsSumIn64Bits) {
     // 2^30 under a kernel summing to 252 would overflow 32 bits.
     IntegerKernel k;

@@ -1,6 +1,9 @@
 #include "operators/linear/kernels/convolution.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -240,6 +243,220 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
                 }
             }
         }
+}
+
+namespace {
+
+// Sums of bytes in 16-bit lanes. Under a kernel that is mirror-symmetric in its rows and in its
+// columns, row pairs fold into inputs (row 0 alone, rows +m and -m summed, each at most 510) and the
+// sum S at an output is the sum over column offsets j of response |j|, the inputs weighed by the
+// kernel's column j, taken at the output's column + j. Those sums are taken modulo 2^16 in lanes that
+// wrap, which gives the low bits L = S mod 2^16 exactly. The rest of S comes from an estimate in
+// lanes of the same width: a separable kernel of small weights bv (down the rows) and bh (along
+// them), bv bh^T / 4^g close to the kernel, whose vertical sums V stay below 2^16 and lose their low
+// s bits before the horizontal sum H. Then U H with U = 2^(s - 2g) differs from S by e, where
+//   -neg <= e <= pos,  pos = 255 * sum of (bv bh / 4^g - k) where positive,
+//                      neg = 255 * sum of (k - bv bh / 4^g) where positive, + U * sum of bh
+// (the last for the lost bits), both known from the kernel alone. With D = 2^16 / U and S = L + 2^16 q,
+// t = H - (L >> u) + C = D q + (e + (L mod U)) / U + C, and C = ceil(neg / U) puts t inside
+// [D q, D q + D - 1] whenever U C + pos + U - 1 < 2^16: so q = t >> (16 - u), and t never leaves 16
+// bits while q < U. A kernel for which no estimate meets these bounds takes another path.
+struct WrappedKernel {
+    struct Term {
+        lanes::U16x8 weight;  // in every lane
+        int input;
+    };
+    int rx = 0, ry = 0;
+    std::vector<std::vector<Term>> responses;  // column offset j = 0 .. rx, over inputs 0 .. ry
+    std::vector<Term> estimate;                // bv over the inputs
+    std::vector<lanes::U16x8> across;          // bh, j = 0 .. rx
+    int shift = 0;                             // s
+    int unitBits = 0;                          // u
+    std::uint16_t lift = 0;                    // C
+};
+
+std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
+    int const rx = k.rx(), ry = k.ry();
+    if (k.divisor <= 0) return std::nullopt;
+    std::int64_t sum = 0;
+    for (int i = 0; i < k.height; ++i)
+        for (int j = 0; j < k.width; ++j) {
+            int const w = k.at(i, j);
+            if (w < 0 || w > 65535 || w != k.at(k.height - 1 - i, j) || w != k.at(i, k.width - 1 - j))
+                return std::nullopt;
+            sum += w;
+        }
+    int const centre = k.at(ry, rx);
+    // The quotients are taken in float as in the folded path: n = S + offset * divisor below 2^22.
+    std::int64_t const most = 255 * sum;
+    if (centre <= 0 || most + std::abs(std::int64_t{k.offset}) * k.divisor + 1 >= (std::int64_t{1} << 22))
+        return std::nullopt;
+    double const root = std::sqrt(static_cast<double>(centre));
+    for (int g = 6; g >= 0; --g) {
+        // bv and bh: the kernel's centre column and row over the root of its centre, times 2^g.
+        double const scale = std::ldexp(1.0, g) / root;
+        std::vector<std::int64_t> bv(static_cast<std::size_t>(k.height)), bh(static_cast<std::size_t>(k.width));
+        std::int64_t sv = 0, sh = 0;
+        for (int i = 0; i < k.height; ++i) sv += bv[i] = std::llround(k.at(i, rx) * scale);
+        for (int j = 0; j < k.width; ++j) sh += bh[j] = std::llround(k.at(ry, j) * scale);
+        if (sv > 257 || sh == 0) continue;
+        int s = 0;
+        while (sh * ((255 * sv) >> s) > 65535) ++s;
+        int const u = s - 2 * g;
+        if (u < 1 || u > 15 || (most >> 16) >= (std::int64_t{1} << u)) continue;
+        // pos and neg times 4^g, whole numbers.
+        std::int64_t const square = std::int64_t{1} << (2 * g), unit = std::int64_t{1} << u;
+        std::int64_t pos = 0, neg = 0;
+        for (int i = 0; i < k.height; ++i)
+            for (int j = 0; j < k.width; ++j) {
+                std::int64_t const d = bv[i] * bh[j] - square * k.at(i, j);
+                (d > 0 ? pos : neg) += 255 * (d > 0 ? d : -d);
+            }
+        neg += unit * sh * square;
+        std::int64_t const lift = (neg + unit * square - 1) / (unit * square);
+        if (square * (unit * lift + unit - 1) + pos >= square * 65536) continue;
+        WrappedKernel w;
+        w.rx = rx;
+        w.ry = ry;
+        w.shift = s;
+        w.unitBits = u;
+        w.lift = static_cast<std::uint16_t>(lift);
+        auto weight = [](std::int64_t v) { return lanes::U16x8{} + static_cast<std::uint16_t>(v); };
+        w.responses.resize(static_cast<std::size_t>(rx) + 1);
+        for (int j = 0; j <= rx; ++j)
+            for (int m = 0; m <= ry; ++m)
+                if (int const v = k.at(ry + m, rx + j); v != 0) w.responses[j].push_back({weight(v), m});
+        for (int m = 0; m <= ry; ++m)
+            if (bv[ry + m] != 0) w.estimate.push_back({weight(bv[ry + m]), m});
+        for (int j = 0; j <= rx; ++j) w.across.push_back(weight(bh[rx + j]));
+        return w;
+    }
+    return std::nullopt;
+}
+
+using Words = lanes::U16x8;
+constexpr int kWordLanes = 8;
+static_assert(std::endian::native == std::endian::little, "the halves of a 32-bit lane are taken in memory order");
+
+inline Words loadWords(std::uint16_t const* p) { return lanes::load<Words>(p); }
+
+// Stage 1 for one output row of a stripe: input 0 is the middle row, input m the rows m above and
+// below it summed; zeros up to `padded` columns.
+void foldRows(unsigned char const* middle, std::ptrdiff_t srcStride, int ry, int columns, int padded,
+              std::uint16_t* inputs, std::size_t span) {
+    for (int c = 0; c < columns; ++c) inputs[c] = middle[c];
+    std::fill(inputs + columns, inputs + padded, 0);
+    for (int m = 1; m <= ry; ++m) {
+        std::uint16_t* v = inputs + static_cast<std::size_t>(m) * span;
+        unsigned char const* a = middle + m * srcStride;
+        unsigned char const* b = middle - m * srcStride;
+        for (int c = 0; c < columns; ++c) v[c] = static_cast<std::uint16_t>(a[c] + b[c]);
+        std::fill(v + columns, v + padded, 0);
+    }
+}
+
+// Stage 2: one response over `padded` columns, eight vectors at a time whose sums stay in registers
+// while every term is added, each sum shifted right by `shift` at the end.
+void weighWords(WrappedKernel::Term const* begin, WrappedKernel::Term const* end, std::uint16_t const* inputs,
+                std::size_t span, int padded, int shift, std::uint16_t* out) {
+    constexpr int vectors = 8;
+    for (int x = 0; x < padded; x += vectors * kWordLanes) {
+        Words sum[vectors] = {};
+        for (WrappedKernel::Term const* e = begin; e != end; ++e) {
+            std::uint16_t const* v = inputs + static_cast<std::size_t>(e->input) * span + x;
+#pragma GCC unroll 8
+            for (int i = 0; i < vectors; ++i) sum[i] += e->weight * loadWords(v + i * kWordLanes);
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < vectors; ++i) lanes::store(out + x + i * kWordLanes, static_cast<Words>(sum[i] >> shift));
+    }
+}
+
+// Stage 3 for `n` outputs: the low bits from the responses, the high ones from the estimate, then
+// trunc(S / d + offset) as in the folded float path (see convolveFoldedFloat), whose sign test is
+// needed only when the offset can make n = S + offset * d negative. Then the low eight bits.
+template <bool SignedQuotients>
+void finishWords(WrappedKernel const& w, std::uint16_t const* responses, std::uint16_t const* estimate,
+                 std::size_t span, int n, float offsetSum, float inverse, unsigned char* out) {
+    constexpr int vectors = 4;
+    int const rx = w.rx, u = w.unitBits;
+    for (int o = 0; o < n; o += vectors * kWordLanes) {
+        int const c = o + rx;
+        Words low[vectors], high[vectors];
+#pragma GCC unroll 4
+        for (int i = 0; i < vectors; ++i) {
+            low[i] = loadWords(responses + c + i * kWordLanes);
+            high[i] = w.across[0] * loadWords(estimate + c + i * kWordLanes);
+        }
+        for (int j = 1; j <= rx; ++j) {
+            std::uint16_t const* t = responses + static_cast<std::size_t>(j) * span + c;
+            std::uint16_t const* e = estimate + c;
+            Words const across = w.across[static_cast<std::size_t>(j)];
+#pragma GCC unroll 4
+            for (int i = 0; i < vectors; ++i) {
+                low[i] += loadWords(t - j + i * kWordLanes) + loadWords(t + j + i * kWordLanes);
+                high[i] += across * (loadWords(e - j + i * kWordLanes) + loadWords(e + j + i * kWordLanes));
+            }
+        }
+        alignas(16) std::int32_t quotients[vectors * kWordLanes];
+        auto quotientsOf = [&](lanes::I32x4 s, std::int32_t* to) {
+            Floats const x = __builtin_convertvector(s, Floats) + offsetSum;
+            Floats half = Floats{} + 0.5f;
+            if constexpr (SignedQuotients) half = x < 0 ? Floats{} - 0.5f : half;
+            lanes::store(to, __builtin_convertvector((x + half) * inverse, lanes::I32x4));
+        };
+#pragma GCC unroll 4
+        for (int i = 0; i < vectors; ++i) {
+            Words const t = static_cast<Words>(high[i] - (low[i] >> u) + w.lift);
+            Words const q = t >> (16 - u);
+            // S = L + 2^16 q, L and q as the low and high halves of 32-bit lanes.
+            quotientsOf(std::bit_cast<lanes::I32x4>(__builtin_shufflevector(low[i], q, 0, 8, 1, 9, 2, 10, 3, 11)),
+                        quotients + i * kWordLanes);
+            quotientsOf(std::bit_cast<lanes::I32x4>(__builtin_shufflevector(low[i], q, 4, 12, 5, 13, 6, 14, 7, 15)),
+                        quotients + i * kWordLanes + 4);
+        }
+        int const count = std::min(vectors * kWordLanes, n - o);
+        for (int i = 0; i < count; ++i) out[o + i] = static_cast<unsigned char>(quotients[i]);
+    }
+}
+
+}  // namespace
+
+bool convolveWrappedBytes(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                          std::ptrdiff_t dstStride, IntegerKernel const& k) {
+    std::optional<WrappedKernel> const wrapped = wrapKernel(k);
+    if (!wrapped) return false;
+    WrappedKernel const& w = *wrapped;
+    int const rx = w.rx, ry = w.ry, outWidth = width - 2 * rx, rows = height - 2 * ry;
+    if (outWidth <= 0 || rows <= 0) return true;
+    // The inputs, the responses and the estimate of a stripe in the first-level cache.
+    std::size_t const lines = static_cast<std::size_t>(ry + rx + 3);
+    int const block = 8 * kWordLanes;
+    int const stripe = static_cast<int>(std::clamp<std::size_t>(32 * 1024 / (sizeof(std::uint16_t) * lines) / block * block,
+                                                                 static_cast<std::size_t>(block), 2048));
+    // Stage 3 reads up to a block of outputs and the kernel's reach past the last column stage 2 wrote.
+    std::size_t const span = static_cast<std::size_t>(roundUp(stripe + 2 * rx, block) + block);
+    std::vector<std::uint16_t> inputs(static_cast<std::size_t>(ry + 1) * span),
+        responses(static_cast<std::size_t>(rx + 1) * span), estimate(span);
+    float const offsetSum = static_cast<float>(k.offset) * static_cast<float>(k.divisor);
+    float const inverse = 1.0f / static_cast<float>(k.divisor);
+    for (int r = 0; r < rows; ++r)
+        for (int x0 = 0; x0 < outWidth; x0 += stripe) {
+            int const n = std::min(stripe, outWidth - x0), columns = n + 2 * rx, padded = roundUp(columns, block);
+            foldRows(src + (r + ry) * srcStride + x0, srcStride, ry, columns, padded, inputs.data(), span);
+            for (int j = 0; j <= rx; ++j) {
+                auto const& terms = w.responses[static_cast<std::size_t>(j)];
+                weighWords(terms.data(), terms.data() + terms.size(), inputs.data(), span, padded, 0,
+                           responses.data() + static_cast<std::size_t>(j) * span);
+            }
+            weighWords(w.estimate.data(), w.estimate.data() + w.estimate.size(), inputs.data(), span, padded, w.shift,
+                       estimate.data());
+            unsigned char* out = dst + r * dstStride + x0;
+            if (offsetSum < 0)
+                finishWords<true>(w, responses.data(), estimate.data(), span, n, offsetSum, inverse, out);
+            else finishWords<false>(w, responses.data(), estimate.data(), span, n, offsetSum, inverse, out);
+        }
+    return true;
 }
 
 

@@ -189,6 +189,13 @@ inline bool foldedBytesFitFloat(IntegerKernel const& k, FoldedKernel const& f) {
 void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k, FoldedKernel const& f);
 
+// Bytes in 16-bit lanes, eight to a baseline register, for a kernel mirror-symmetric in its rows and
+// in its columns with weights of 0 .. 65535 and a positive centre, whose sums of bytes stay below
+// 2^22, where a separable estimate of every sum is proven close enough (see convolution.cpp).
+// False, with nothing written, for any other kernel. Results are those of convolveRows.
+bool convolveWrappedBytes(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
+                          std::ptrdiff_t dstStride, IntegerKernel const& k);
+
 // Vector paths for bytes, chosen by simdLevel(): 8-bit dot products on AVX-512 processors that have
 // them, the folded convolution with 16-bit multiplies on AVX2. False (nothing written) when the level
 // or the kernel does not allow one. Results are those of convolveRows.
@@ -209,11 +216,15 @@ void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height
     }
 }
 
-// The path without vector instructions: the folded convolution for integer pixels whose sums it can
-// hold (bytes in floats where those hold every sum exactly), else the plain one.
+// The path without vector instructions: for bytes the sums in 16-bit lanes where the kernel allows,
+// else the folded convolution for integer pixels whose sums it can hold (bytes in floats where those
+// hold every sum exactly), else the plain one.
 template <typename T>
 void convolvePortable(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst,
                       std::ptrdiff_t dstStride, IntegerKernel const& k) {
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (convolveWrappedBytes(src, srcStride, width, height, dst, dstStride, k)) return;
+    }
     if constexpr (std::is_integral_v<T>) {
         FoldedKernel const f = foldKernel(k);
         if constexpr (sizeof(T) == 1) {
