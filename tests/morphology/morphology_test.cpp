@@ -311,7 +311,8 @@ TEST(GreyMorphology, LargePlanesGiveTheSameCompositions) {
         white[i] = static_cast<unsigned char>(absDiff(x[i], o[i]));
         black[i] = static_cast<unsigned char>(255 - absDiff(x[i], k[i]));
     }
-    for (auto const& [name, expected] : {std::pair{"White Cylindric Hat", &white}, std::pair{"Black Cylindric Hat", &black}}) {
+    for (auto const& [name, expected] :
+         {std::pair{"White Cylindric Hat", &white}, std::pair{"Black Cylindric Hat", &black}}) {
         EXPECT_TRUE(filtered(name, x, w, h, side, side) == *expected) << name;
         auto op = create(name);
         setInt(*op, "box width", side);

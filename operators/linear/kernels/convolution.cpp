@@ -248,13 +248,14 @@ void convolveFoldedFloat(unsigned char const* src, std::ptrdiff_t srcStride, int
 namespace {
 
 // Sums of bytes in 16-bit lanes. Under a kernel that is mirror-symmetric in its rows and in its
-// columns, row pairs fold into inputs (row 0 alone, rows +m and -m summed, each at most 510) and the
-// sum S at an output is the sum over column offsets j of response |j|, the inputs weighed by the
-// kernel's column j, taken at the output's column + j. Those sums are taken modulo 2^16 in lanes that
-// wrap, which gives the low bits L = S mod 2^16 exactly. The rest of S comes from an estimate in
-// lanes of the same width: a separable kernel of small weights bv (down the rows) and bh (along
-// them), bv bh^T / 4^g close to the kernel, whose vertical sums V stay below 2^16 and lose their low
-// s bits before the horizontal sum H. Then U H with U = 2^(s - 2g) differs from S by e, where
+// columns, row pairs fold into inputs (the middle row alone, the rows m above and below it summed, at
+// most 510), and the sum S at an output is the sum over column offsets j of response |j|, the inputs
+// weighed by the kernel's column j, taken at the output's column + j. Those sums are taken modulo
+// 2^16 in lanes that wrap, which gives the low bits L = S mod 2^16 exactly. The rest of S comes from
+// an estimate in lanes of the same width: a separable kernel of small weights bv (down the rows) and
+// bh (along them), bv bh^T / 4^g close to the kernel, whose vertical sums V stay below 2^16 and
+// lose their low s bits before the horizontal sum H. Then U H with U = 2^(s - 2g) differs from S by
+// e, where
 //   -neg <= e <= pos,  pos = 255 * sum of (bv bh / 4^g - k) where positive,
 //                      neg = 255 * sum of (k - bv bh / 4^g) where positive, + U * sum of bh
 // (the last for the lost bits), both known from the kernel alone. With D = 2^16 / U and S = L + 2^16 q,
@@ -269,7 +270,7 @@ struct WrappedKernel {
     int rx = 0, ry = 0;
     std::vector<std::vector<Term>> responses;  // column offset j = 0 .. rx, over inputs 0 .. ry
     std::vector<Term> estimate;                // bv over the inputs
-    std::vector<lanes::U16x8> across;          // bh, j = 0 .. rx
+    std::vector<lanes::U16x8> across;          // bh, column offsets j = 0 .. rx
     int shift = 0;                             // s
     int unitBits = 0;                          // u
     std::uint16_t lift = 0;                    // C
@@ -432,8 +433,8 @@ bool convolveWrappedBytes(unsigned char const* src, std::ptrdiff_t srcStride, in
     // The inputs, the responses and the estimate of a stripe in the first-level cache.
     std::size_t const lines = static_cast<std::size_t>(ry + rx + 3);
     int const block = 8 * kWordLanes;
-    int const stripe = static_cast<int>(std::clamp<std::size_t>(32 * 1024 / (sizeof(std::uint16_t) * lines) / block * block,
-                                                                 static_cast<std::size_t>(block), 2048));
+    std::size_t const fit = 32 * 1024 / (sizeof(std::uint16_t) * lines) / block * block;
+    int const stripe = static_cast<int>(std::clamp<std::size_t>(fit, static_cast<std::size_t>(block), 2048));
     // Stage 3 reads up to a block of outputs and the kernel's reach past the last column stage 2 wrote.
     std::size_t const span = static_cast<std::size_t>(roundUp(stripe + 2 * rx, block) + block);
     std::vector<std::uint16_t> inputs(static_cast<std::size_t>(ry + 1) * span),
