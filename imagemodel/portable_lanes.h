@@ -12,7 +12,6 @@ namespace quorvex::lanes {
 typedef std::uint8_t U8x16 __attribute__((vector_size(16)));
 typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
 typedef std::int32_t I32x4 __attribute__((vector_size(16)));
-typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
 typedef float F32x4 __attribute__((vector_size(16)));
 
 // Unaligned loads and stores of a whole vector.
