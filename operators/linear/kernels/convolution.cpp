@@ -635,7 +635,8 @@ IntegerKernel transposed(IntegerKernel const& k) {
 // wait in a ring until the last output that needs them is summed (stage 3). Inputs go in pairs, one 32-bit
 // lane holding inputs 2q and 2q + 1 of a column, so that one multiply-add weighs both. Unpacking the
 // pairs leaves columns 4..7 and 12..15 of each block of 16 in its second half, an order every row
-// shares; packing the outputs to bytes puts them back.
+// shares; packing the outputs to bytes puts them back. The smallest responses, whose taps' sum fits 16
+// bits, keep their rows in 16 bits: half the traffic through the second-level cache.
 class FoldedRows {
 public:
     explicit FoldedRows(FoldedKernel const& f, IntegerKernel const& k)
@@ -648,22 +649,28 @@ public:
           zeros_(static_cast<std::size_t>(stripe_) + 2 * f.ry + kBlock, 0),
           offsetSum_(k.offset * k.divisor),
           divisor_(k.divisor),
-          halve_(f.scale == 2),
-          inFloat_(255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * k.divisor < (1 << 22) - 1) {
+          halve_(f.scale / weightUnit(f) == 2),
+          inFloat_(255 * k.sumAbs() + std::abs(std::int64_t{k.offset}) * k.divisor < (1 << 22) - 1),
+          bytes_(quotientsAreBytes(k)) {
         signed_ = std::any_of(f.inputs.begin(), f.inputs.end(),
                               [](FoldedKernel::Input const& in) { return in.b >= 0 && in.sign < 0; });
+        int const unit = weightUnit(f);
+        narrow_ = narrowResponses(f, unit);
         for (FoldedKernel::Tap const& t : f.taps)
-            if (t.sign > 0) tapOrder_.push_back(t);
+            if (t.sign > 0 && !narrow_[static_cast<std::size_t>(t.response)]) tapOrder_.push_back(t);
         plusTaps_ = tapOrder_.size();
         for (FoldedKernel::Tap const& t : f.taps)
-            if (t.sign < 0) tapOrder_.push_back(t);
+            if (t.sign < 0 && !narrow_[static_cast<std::size_t>(t.response)]) tapOrder_.push_back(t);
+        wideTaps_ = tapOrder_.size();
+        for (FoldedKernel::Tap const& t : f.taps)
+            if (narrow_[static_cast<std::size_t>(t.response)]) tapOrder_.push_back(t);
         // Each response's pairs that weigh anything, with both weights packed as the lanes hold them.
         for (int c = 0; c < f.responses; ++c) {
             Weighing w;
             w.response = c;
             for (int q = 0; q < pairs_; ++q) {
-                int const lo = f.weight(c, 2 * q);
-                int const hi = 2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0;
+                int const lo = f.weight(c, 2 * q) / unit;
+                int const hi = (2 * q + 1 < static_cast<int>(f.inputs.size()) ? f.weight(c, 2 * q + 1) : 0) / unit;
                 if (lo == 0 && hi == 0) continue;
                 w.pairs.push_back(q);
                 w.weights.push_back(packPair(lo, hi));
@@ -707,7 +714,8 @@ public:
                     if (s < 0) s += length;
                     rows[i] = responseRow(static_cast<int>(c), s);
                 }
-                sumTaps(rows.data(), dst + y * dstStride + x0, n);
+                if (bytes_) sumTaps<true>(rows.data(), dst + y * dstStride + x0, n);
+                else sumTaps<false>(rows.data(), dst + y * dstStride + x0, n);
             }
         }
     }
@@ -723,6 +731,48 @@ private:
         std::vector<int> pairs;
         std::vector<std::int32_t> weights;
     };
+
+    // A symmetric kernel's folding doubles every weight: halved, the sums are the kernel's own and smaller.
+    static int weightUnit(FoldedKernel const& f) {
+        bool const even = std::all_of(f.weights.begin(), f.weights.end(), [](int w) { return w % 2 == 0; });
+        return f.scale == 2 && even ? 2 : 1;
+    }
+
+    // The responses whose rows are kept in 16 bits: the smallest, as long as their taps' sum cannot pass
+    // 65535. Such a response weighs only inputs that cannot be negative, with weights that are not, in
+    // one group of pairs, and only adds to the outputs.
+    static std::vector<bool> narrowResponses(FoldedKernel const& f, int unit) {
+        std::vector<bool> narrow(static_cast<std::size_t>(f.responses), false);
+        std::vector<std::pair<std::int64_t, int>> candidates;  // the bound of all its taps, the response
+        for (int c = 0; c < f.responses; ++c) {
+            std::int64_t bound = 0;
+            int used = 0;
+            bool fits = true;
+            for (std::size_t m = 0; m < f.inputs.size(); ++m) {
+                int const w = f.weight(c, static_cast<int>(m)) / unit;
+                if (w == 0) continue;
+                FoldedKernel::Input const& in = f.inputs[m];
+                fits = fits && w > 0 && (in.b < 0 || in.sign > 0);
+                bound += std::int64_t{w} * (in.b < 0 ? 255 : 510);
+                used = static_cast<int>(m) / 2 + 1;
+            }
+            int taps = 0;
+            for (FoldedKernel::Tap const& t : f.taps)
+                if (t.response == c) {
+                    ++taps;
+                    fits = fits && t.sign > 0;
+                }
+            if (fits && used <= 4) candidates.emplace_back(bound * taps, c);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        std::int64_t total = 0;
+        for (auto const& [bound, c] : candidates) {
+            if (total + bound > 65535) break;
+            total += bound;
+            narrow[static_cast<std::size_t>(c)] = true;
+        }
+        return narrow;
+    }
 
     // Where each response's ring starts, in rows, and their total last. A response of row s serves the
     // outputs of rows s - dx for its taps' dx; the last of them is summed once row s - dx + 2 ry is in,
@@ -788,25 +838,40 @@ private:
         }
     }
 
-    // Every pair of inputs of one row, 16 columns at a time. An input is a + sign b; b is a row of zeros
-    // for a column alone, and so are both for the missing partner of an odd input out.
-    template <bool Signed, bool Last>
+    // Every pair of inputs of one row, 16 columns at a time. An input is a + sign b, or a alone where
+    // Paired[h] is false; a is a row of zeros for the missing partner of an odd input out.
+    template <bool Signed, bool Last, bool Paired0, bool Paired1>
     [[QV_FOLDED_TARGET, gnu::always_inline]] static void pairBlocks(unsigned char const* const (&a)[2],
                                                                     unsigned char const* const (&b)[2],
                                                                     __m256i const (&sign)[2], std::int32_t* out,
                                                                     int x, int end, int columns,
                                                                     std::ptrdiff_t const (&ca)[2],
                                                                     std::ptrdiff_t const (&cb)[2]) {
+        constexpr bool paired[2] = {Paired0, Paired1};
         for (; x < end; x += kBlock) {
             __m256i v[2];
             for (int h = 0; h < 2; ++h) {
+                v[h] = widenedBytes<Last>(a[h] + x, static_cast<int>(columns - x - ca[h]));
+                if (!paired[h]) continue;
                 __m256i bb = widenedBytes<Last>(b[h] + x, static_cast<int>(columns - x - cb[h]));
                 if constexpr (Signed) bb = _mm256_sign_epi16(bb, sign[h]);
-                v[h] = _mm256_add_epi16(widenedBytes<Last>(a[h] + x, static_cast<int>(columns - x - ca[h])), bb);
+                v[h] = _mm256_add_epi16(v[h], bb);
             }
             _mm256_store_si256(reinterpret_cast<__m256i*>(out + x), _mm256_unpacklo_epi16(v[0], v[1]));
             _mm256_store_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_unpackhi_epi16(v[0], v[1]));
         }
+    }
+
+    // The whole blocks of a row's pair, then those that read only the window's columns.
+    template <bool Signed, bool Paired0, bool Paired1>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] static void pairRowOf(unsigned char const* const (&a)[2],
+                                                                   unsigned char const* const (&b)[2],
+                                                                   __m256i const (&sign)[2], std::int32_t* out,
+                                                                   int whole, int blocks, int columns,
+                                                                   std::ptrdiff_t const (&ca)[2],
+                                                                   std::ptrdiff_t const (&cb)[2]) {
+        pairBlocks<Signed, false, Paired0, Paired1>(a, b, sign, out, 0, whole, columns, ca, cb);
+        pairBlocks<Signed, true, Paired0, Paired1>(a, b, sign, out, whole, blocks, columns, ca, cb);
     }
 
     // Stage 1: the row's inputs in pairs, for the stripe's `blocks` columns; the blocks from `whole` on
@@ -819,11 +884,13 @@ private:
             unsigned char const* b[2];
             __m256i sign[2];
             std::ptrdiff_t ca[2], cb[2];  // the columns a and b start at, for the last blocks' counts
+            bool paired[2];
             for (int h = 0; h < 2; ++h) {
                 std::size_t const m = 2 * static_cast<std::size_t>(q) + h;
                 a[h] = b[h] = zeros;
                 ca[h] = cb[h] = 0;
                 sign[h] = _mm256_set1_epi16(1);
+                paired[h] = false;
                 if (m >= f_.inputs.size()) continue;
                 FoldedKernel::Input const& in = f_.inputs[m];
                 a[h] = line + in.a;
@@ -832,11 +899,14 @@ private:
                     b[h] = line + in.b;
                     cb[h] = in.b;
                     sign[h] = _mm256_set1_epi16(static_cast<std::int16_t>(in.sign));
+                    paired[h] = true;
                 }
             }
             std::int32_t* const out = pairRow(q);
-            pairBlocks<Signed, false>(a, b, sign, out, 0, whole, columns, ca, cb);
-            pairBlocks<Signed, true>(a, b, sign, out, whole, blocks, columns, ca, cb);
+            if (paired[0] && paired[1]) pairRowOf<Signed, true, true>(a, b, sign, out, whole, blocks, columns, ca, cb);
+            else if (paired[0]) pairRowOf<Signed, true, false>(a, b, sign, out, whole, blocks, columns, ca, cb);
+            else if (paired[1]) pairRowOf<Signed, false, true>(a, b, sign, out, whole, blocks, columns, ca, cb);
+            else pairRowOf<Signed, false, false>(a, b, sign, out, whole, blocks, columns, ca, cb);
         }
     }
 
@@ -861,7 +931,40 @@ private:
     }
 
     // The folding keeps only responses that weigh something, so every one has a pair.
+    // Stage 2 for a narrow response: its N pairs' sums of 16 columns packed to 16 bits in place of the
+    // 32-bit lanes, those of columns x .. x + 7 and x + 8 .. x + 15 interleaved by halves of 128 bits.
+    template <int N>
+    [[QV_FOLDED_TARGET, gnu::always_inline]] void weighNarrowN(Weighing const& w, std::int32_t* t, int blocks) {
+        std::int32_t const* z[N];
+        __m256i weight[N];
+        for (int g = 0; g < N; ++g) {
+            z[g] = pairRow(w.pairs[static_cast<std::size_t>(g)]);
+            weight[g] = _mm256_set1_epi32(w.weights[static_cast<std::size_t>(g)]);
+        }
+        auto* const narrow = reinterpret_cast<std::uint16_t*>(t);
+        for (int x = 0; x < blocks; x += kBlock) {
+            __m256i a = _mm256_madd_epi16(load(z[0] + x), weight[0]);
+            __m256i b = _mm256_madd_epi16(load(z[0] + x + 8), weight[0]);
+#pragma GCC unroll 4
+            for (int g = 1; g < N; ++g) {
+                a = _mm256_add_epi32(a, _mm256_madd_epi16(load(z[g] + x), weight[g]));
+                b = _mm256_add_epi32(b, _mm256_madd_epi16(load(z[g] + x + 8), weight[g]));
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(narrow + x), _mm256_packus_epi32(a, b));
+        }
+    }
+
+    // The folding keeps only responses that weigh anything, so every one has a pair.
     [[QV_FOLDED_TARGET]] void weigh(Weighing const& w, int slot, int blocks) {
+        if (narrow_[static_cast<std::size_t>(w.response)]) {
+            std::int32_t* const t = responseRow(w.response, slot);
+            switch (w.pairs.size()) {
+                case 1: weighNarrowN<1>(w, t, blocks); return;
+                case 2: weighNarrowN<2>(w, t, blocks); return;
+                case 3: weighNarrowN<3>(w, t, blocks); return;
+                default: weighNarrowN<4>(w, t, blocks); return;
+            }
+        }
         std::int32_t* const t = responseRow(w.response, slot);
         std::size_t const count = w.pairs.size();
         for (std::size_t first = 0; first < count; first += 4) {
@@ -891,13 +994,29 @@ private:
         return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(x, half), inverse));
     }
 
-    // Stage 3 over the rows of the taps in the order of tapOrder_, and the responses' bytes, 32 at a time.
+    // Whether every quotient lies in 0 .. 255. Then it is that of the odd numerator 2n + 1 by 2d, which is
+    // never a whole number and lies at least 1/(2d) from one. The numerator is exact in float below
+    // 2^24, and its product with the rounded reciprocal, below 256, is off by less than 2^-15: less
+    // than 1/(2d) while d < 2^14.
+    static bool quotientsAreBytes(IntegerKernel const& k) {
+        std::int64_t positive = 0, negative = 0;
+        for (int w : k.weights) (w > 0 ? positive : negative) += w;
+        std::int64_t const d = k.divisor, shift = std::int64_t{k.offset} * d;
+        std::int64_t const lowest = 255 * negative + shift, highest = 255 * positive + shift;
+        return d < (1 << 14) && lowest >= 0 && highest < 256 * d && 2 * highest + 1 < (1 << 24);
+    }
+
+    // Stage 3 over the rows of the taps in the order of tapOrder_, and the responses' bytes, 32 at a time;
+    // with Bytes every quotient is known to be one.
+    template <bool Bytes>
     [[QV_FOLDED_TARGET]] void sumTaps(std::int32_t const* const* rows, unsigned char* out, int n) {
-        std::size_t const plus = plusTaps_, taps = tapOrder_.size();
+        std::size_t const plus = plusTaps_, taps = wideTaps_, all = tapOrder_.size();
         __m256 const inverseFloat = _mm256_set1_ps(1.0f / static_cast<float>(divisor_));
         __m256d const inverse = _mm256_set1_pd(1.0 / divisor_);
         __m256i const offsetSum = _mm256_set1_epi32(offsetSum_);
         __m256i const lowByte = _mm256_set1_epi32(0xFF);
+        __m256i const oddOffset = _mm256_set1_epi32(2 * offsetSum_ + 1);
+        __m256 const inverseOfTwice = _mm256_set1_ps(1.0f / static_cast<float>(2 * divisor_));
         for (int o = 0; o < n; o += 32) {
             __m256i s[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                             _mm256_setzero_si256()};
@@ -907,18 +1026,39 @@ private:
             for (std::size_t i = plus; i < taps; ++i)
                 for (int v = 0; v < 4; ++v)
                     s[v] = _mm256_sub_epi32(s[v], load(rows[i] + o + 8 * v));
+            if (taps < all) {
+                // The narrow taps in 16 bits, which their sum fits; unpacking undoes the packing's interleave.
+                __m256i n0 = _mm256_setzero_si256(), n1 = n0;
+                for (std::size_t i = taps; i < all; ++i) {
+                    auto const* narrow = reinterpret_cast<std::uint16_t const*>(rows[i]);
+                    n0 = _mm256_add_epi16(n0, _mm256_load_si256(reinterpret_cast<__m256i const*>(narrow + o)));
+                    n1 = _mm256_add_epi16(n1, _mm256_load_si256(reinterpret_cast<__m256i const*>(narrow + o + 16)));
+                }
+                __m256i const zero = _mm256_setzero_si256();
+                s[0] = _mm256_add_epi32(s[0], _mm256_unpacklo_epi16(n0, zero));
+                s[1] = _mm256_add_epi32(s[1], _mm256_unpackhi_epi16(n0, zero));
+                s[2] = _mm256_add_epi32(s[2], _mm256_unpacklo_epi16(n1, zero));
+                s[3] = _mm256_add_epi32(s[3], _mm256_unpackhi_epi16(n1, zero));
+            }
             __m256i q[4];
             for (int v = 0; v < 4; ++v) {
-                // A folded sum is twice the kernel's, an even number.
-                __m256i const num = _mm256_add_epi32(halve_ ? _mm256_srai_epi32(s[v], 1) : s[v], offsetSum);
-                if (inFloat_) {
-                    q[v] = quotientsInFloat(num, inverseFloat);
+                if constexpr (Bytes) {
+                    // A folded sum is twice the kernel's already.
+                    __m256i const twice = halve_ ? s[v] : _mm256_add_epi32(s[v], s[v]);
+                    __m256 const odd = _mm256_cvtepi32_ps(_mm256_add_epi32(twice, oddOffset));
+                    q[v] = _mm256_cvttps_epi32(_mm256_mul_ps(odd, inverseOfTwice));
                 } else {
-                    __m128i const lo = quotientsInDouble(_mm256_castsi256_si128(num), inverse);
-                    __m128i const hi = quotientsInDouble(_mm256_extracti128_si256(num, 1), inverse);
-                    q[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+                    // A folded sum is twice the kernel's, an even number.
+                    __m256i const num = _mm256_add_epi32(halve_ ? _mm256_srai_epi32(s[v], 1) : s[v], offsetSum);
+                    if (inFloat_) {
+                        q[v] = quotientsInFloat(num, inverseFloat);
+                    } else {
+                        __m128i const lo = quotientsInDouble(_mm256_castsi256_si128(num), inverse);
+                        __m128i const hi = quotientsInDouble(_mm256_extracti128_si256(num, 1), inverse);
+                        q[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+                    }
+                    q[v] = _mm256_and_si256(q[v], lowByte);
                 }
-                q[v] = _mm256_and_si256(q[v], lowByte);
             }
             // Packing pairs of 32-bit halves within 128-bit lanes restores the columns' order in 16 bits.
             __m256i const bytes = _mm256_permute4x64_epi64(
@@ -937,14 +1077,16 @@ private:
     int pairs_;
     std::vector<int> ringRows_;  // where each response's ring starts, in rows; the total last
     int stripe_;
-    std::vector<FoldedKernel::Tap> tapOrder_;  // those to add, then those to subtract
+    std::vector<FoldedKernel::Tap> tapOrder_;  // those to add, those to subtract, the narrow ones
     std::size_t plusTaps_ = 0;
     std::vector<Lanes> pairRows_;  // pairs x stripe
     std::vector<Lanes> ring_;      // responses x ring rows x stripe
     std::vector<unsigned char> zeros_;
     std::vector<Weighing> weighings_;
     std::int32_t offsetSum_, divisor_;
-    bool halve_, inFloat_, signed_ = false;
+    bool halve_, inFloat_, bytes_, signed_ = false;
+    std::vector<bool> narrow_;      // responses kept in 16 bits
+    std::size_t wideTaps_ = 0;      // taps before the narrow ones
 };
 
 }  // namespace
