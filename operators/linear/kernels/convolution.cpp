@@ -689,6 +689,9 @@ public:
         int const stripe = std::min(stripe_, roundUp((outWidth + stripes - 1) / stripes, 32));
         std::vector<std::int32_t const*> rows(tapOrder_.size());
         std::vector<int> slot(static_cast<std::size_t>(f_.responses));  // of the current row in each ring
+        // A plane beyond the second-level cache comes from further out, a row at a time: each row's span
+        // is fetched two rows ahead, which the hardware does not guess at the start of every row.
+        bool const fetch = static_cast<std::size_t>(srcStride) * static_cast<std::size_t>(height) > ringBudget();
         for (int x0 = 0; x0 < outWidth; x0 += stripe) {
             int const n = std::min(stripe, outWidth - x0), blocks = roundUp(n, kBlock);
             for (int r = 0; r < height; ++r) {
@@ -697,6 +700,19 @@ public:
                     slot[i] = r == 0 || slot[i] + 1 == ringRows_[i + 1] - ringRows_[i] ? 0 : slot[i] + 1;
                 }
                 unsigned char const* line = src + r * srcStride + x0;
+                if (fetch && r + 2 < height) {
+                    char const* const next = reinterpret_cast<char const*>(line + 2 * srcStride);
+                    for (int c = 0; c < n + 2 * rx; c += 64) _mm_prefetch(next + c, _MM_HINT_T0);
+                    _mm_prefetch(next + n + 2 * rx - 1, _MM_HINT_T0);
+                }
+                static int const pf1 = getenv("PF1") ? atoi(getenv("PF1")) : 0;
+                static int const hint = getenv("HINT") ? atoi(getenv("HINT")) : 0;
+                if (pf1 && r + pf1 < height) {
+                    for (int c = 0; c < n + 2 * rx; c += 64) {
+                        if (hint) _mm_prefetch(reinterpret_cast<char const*>(line + pf1 * srcStride + c), _MM_HINT_T1);
+                        else _mm_prefetch(reinterpret_cast<char const*>(line + pf1 * srcStride + c), _MM_HINT_T0);
+                    }
+                }
                 // Whole blocks of 16 bytes read from the window's last column stay inside the storage.
                 std::ptrdiff_t const room = end - (line + 2 * rx);
                 int const whole =
