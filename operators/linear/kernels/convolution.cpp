@@ -705,14 +705,6 @@ public:
                     for (int c = 0; c < n + 2 * rx; c += 64) _mm_prefetch(next + c, _MM_HINT_T0);
                     _mm_prefetch(next + n + 2 * rx - 1, _MM_HINT_T0);
                 }
-                static int const pf1 = getenv("PF1") ? atoi(getenv("PF1")) : 0;
-                static int const hint = getenv("HINT") ? atoi(getenv("HINT")) : 0;
-                if (pf1 && r + pf1 < height) {
-                    for (int c = 0; c < n + 2 * rx; c += 64) {
-                        if (hint) _mm_prefetch(reinterpret_cast<char const*>(line + pf1 * srcStride + c), _MM_HINT_T1);
-                        else _mm_prefetch(reinterpret_cast<char const*>(line + pf1 * srcStride + c), _MM_HINT_T0);
-                    }
-                }
                 // Whole blocks of 16 bytes read from the window's last column stay inside the storage.
                 std::ptrdiff_t const room = end - (line + 2 * rx);
                 int const whole =
