@@ -90,11 +90,19 @@ void OperatorGaussBase<T>::execute() {
     WString const inputName = in->name();
 
     startWatch();
-    filterPlanes(*in, *out, rx, ry, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
-        runInnerPasses(plane, target, passes, [&](PaddedPlane<T> const& src, T* dst, std::ptrdiff_t dstStride) {
-            convolve(src.data(), src.stride(), src.width(), src.height(), dst, dstStride, k);
+    if (passes == 1 && out != in) {
+        // One pass into another image reads each plane itself, mirrored at its edges, with no padded copy.
+        int const width = in->width(), height = in->height();
+        filterPlanesUnpadded(*in, *out, [&](T const* src, ImageChannel<T>& target) {
+            convolveMirrored(src, width, width, height, target.data, target.width, k);
         });
-    });
+    } else {
+        filterPlanes(*in, *out, rx, ry, [&](PaddedPlane<T>& plane, ImageChannel<T>& target) {
+            runInnerPasses(plane, target, passes, [&](PaddedPlane<T> const& src, T* dst, std::ptrdiff_t dstStride) {
+                convolve(src.data(), src.stride(), src.width(), src.height(), dst, dstStride, k);
+            });
+        });
+    }
     setOutputName(out, createOutputPrefix(nullptr), inputName);
     stopWatch();
 }

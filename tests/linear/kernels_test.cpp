@@ -333,7 +333,8 @@ std::vector<IntegerKernel> convolutionKernels() {
 
 // Every path this processor runs, and the one-tap plain loop, against the naive sum: kernels of every
 // symmetry the folding tells apart, offsets that wrap bytes, widths around the vector blocks and
-// beyond the widest stripe of the folded paths, heights that go round their rings of rows.
+// beyond the widest stripe of the folded paths, heights that go round their rings of rows; over a
+// padded copy and over the plane itself, planes smaller than the kernel mirrored more than once.
 class Convolution : public qvtest::OnSimdLevel {};
 
 TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
@@ -352,6 +353,15 @@ TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
                                      std::to_string(s.width) + "x" + std::to_string(s.height);
             EXPECT_EQ(convolveOnce(in, k, false).px, expected.px) << what << " on path " << levelName();
             EXPECT_EQ(convolveOnce(in, k, true).px, expected.px) << what << " one tap at a time";
+            // Read in place, mirrored at the edges, from rows with bytes between them that must not count.
+            int const stride = s.width + 5;
+            std::vector<unsigned char> spaced(static_cast<std::size_t>(stride) * s.height, 77);
+            for (int y = 0; y < s.height; ++y)
+                std::copy_n(in.px.begin() + static_cast<std::ptrdiff_t>(y) * s.width, s.width,
+                            spaced.begin() + static_cast<std::ptrdiff_t>(y) * stride);
+            std::vector<unsigned char> unpadded(in.px.size());
+            convolveMirrored(spaced.data(), stride, s.width, s.height, unpadded.data(), s.width, k);
+            EXPECT_EQ(unpadded, expected.px) << what << " without a padded copy on path " << levelName();
         }
 }
 

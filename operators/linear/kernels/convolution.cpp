@@ -3,11 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include <unistd.h>
 
 #include "imagemodel/cpu_dispatch.h"
+#include "imagemodel/mirror.h"
 #include "imagemodel/portable_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -679,11 +681,65 @@ public:
         }
     }
 
+    // The padded plane's rows as stored.
+    struct StoredRows {
+        unsigned char const* src;
+        std::ptrdiff_t stride;
+        unsigned char const* end;  // of the storage
+
+        unsigned char const* row(int r, int x0, int) const { return src + r * stride + x0; }
+        std::ptrdiff_t room(unsigned char const* from) const { return end - from; }
+        std::size_t bytes(int height) const { return static_cast<std::size_t>(stride) * height; }
+        // Where the span of row r from x0 lies, for fetching ahead.
+        unsigned char const* ahead(int r, int x0, int) const { return src + r * stride + x0; }
+    };
+
+    // The rows of a plane padded by mirroring, built from the plane one span at a time in a buffer that
+    // leaves room for whole blocks beyond it.
+    struct MirroredRows {
+        unsigned char const* src;
+        std::ptrdiff_t stride;
+        int width, height, rx, ry;
+        unsigned char* buffer;
+
+        unsigned char const* row(int r, int x0, int span) const {
+            unsigned char const* line = src + mirrorIndex(r - ry, height) * stride;
+            int const first = x0 - rx;  // the plane's column at the span's start
+            int const inside = std::max(0, std::min(first + span, width) - std::max(first, 0));
+            int j = 0;
+            for (; j < span && first + j < 0; ++j) buffer[j] = line[mirrorIndex(first + j, width)];
+            if (inside > 0) std::memcpy(buffer + j, line + first + j, static_cast<std::size_t>(inside));
+            for (j += inside; j < span; ++j) buffer[j] = line[mirrorIndex(first + j, width)];
+            return buffer;
+        }
+        std::ptrdiff_t room(unsigned char const*) const { return std::numeric_limits<std::ptrdiff_t>::max(); }
+        std::size_t bytes(int) const { return static_cast<std::size_t>(stride) * height; }
+        unsigned char const* ahead(int r, int x0, int) const {
+            return src + mirrorIndex(r - ry, height) * stride + std::clamp(x0 - rx, 0, width - 1);
+        }
+    };
+
     [[QV_FOLDED_TARGET]] void run(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                                   unsigned char* dst, std::ptrdiff_t dstStride) {
+        run(StoredRows{src, srcStride, src + (height - 1) * srcStride + width}, width, height, dst, dstStride);
+    }
+
+    // src is a width x height plane read as if padded by mirroring with the kernel's radius.
+    [[QV_FOLDED_TARGET]] void runMirrored(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                                          unsigned char* dst, std::ptrdiff_t dstStride) {
+        int const rx = f_.ry, ry = f_.rx;
+        std::vector<unsigned char> buffer(static_cast<std::size_t>(stripe_ + 2 * rx + 2 * kBlock));
+        run(MirroredRows{src, srcStride, width, height, rx, ry, buffer.data()}, width + 2 * rx, height + 2 * ry, dst,
+            dstStride);
+    }
+
+private:
+    // Over the rows of the padded width x height plane that `rows` gives.
+    template <typename Rows>
+    [[QV_FOLDED_TARGET]] void run(Rows const& source, int width, int height, unsigned char* dst,
+                                  std::ptrdiff_t dstStride) {
         int const rx = f_.ry, ry = f_.rx;  // of the kernel, not of its transpose
         int const outWidth = width - 2 * rx;
-        unsigned char const* const end = src + (height - 1) * srcStride + width;
         // Stripes of about equal width, so that no narrow one pays a whole pass over the rows.
         int const stripes = (outWidth + stripe_ - 1) / stripe_;
         int const stripe = std::min(stripe_, roundUp((outWidth + stripes - 1) / stripes, 32));
@@ -691,7 +747,7 @@ public:
         std::vector<int> slot(static_cast<std::size_t>(f_.responses));  // of the current row in each ring
         // A plane beyond the second-level cache comes from further out, a row at a time: each row's span
         // is fetched two rows ahead, which the hardware does not guess at the start of every row.
-        bool const fetch = static_cast<std::size_t>(srcStride) * static_cast<std::size_t>(height) > ringBudget();
+        bool const fetch = source.bytes(height) > ringBudget();
         for (int x0 = 0; x0 < outWidth; x0 += stripe) {
             int const n = std::min(stripe, outWidth - x0), blocks = roundUp(n, kBlock);
             for (int r = 0; r < height; ++r) {
@@ -699,18 +755,19 @@ public:
                     std::size_t const i = static_cast<std::size_t>(c);
                     slot[i] = r == 0 || slot[i] + 1 == ringRows_[i + 1] - ringRows_[i] ? 0 : slot[i] + 1;
                 }
-                unsigned char const* line = src + r * srcStride + x0;
+                int const span = n + 2 * rx;
+                unsigned char const* line = source.row(r, x0, span);
                 if (fetch && r + 2 < height) {
-                    char const* const next = reinterpret_cast<char const*>(line + 2 * srcStride);
-                    for (int c = 0; c < n + 2 * rx; c += 64) _mm_prefetch(next + c, _MM_HINT_T0);
-                    _mm_prefetch(next + n + 2 * rx - 1, _MM_HINT_T0);
+                    char const* const next = reinterpret_cast<char const*>(source.ahead(r + 2, x0, span));
+                    for (int c = 0; c < span; c += 64) _mm_prefetch(next + c, _MM_HINT_T0);
+                    _mm_prefetch(next + span - 1, _MM_HINT_T0);
                 }
                 // Whole blocks of 16 bytes read from the window's last column stay inside the storage.
-                std::ptrdiff_t const room = end - (line + 2 * rx);
+                std::ptrdiff_t const room = source.room(line + 2 * rx);
                 int const whole =
                     static_cast<int>(std::clamp<std::ptrdiff_t>(room / kBlock, 0, blocks / kBlock)) * kBlock;
-                if (signed_) pairUp<true>(line, whole, blocks, n + 2 * rx);
-                else pairUp<false>(line, whole, blocks, n + 2 * rx);
+                if (signed_) pairUp<true>(line, whole, blocks, span);
+                else pairUp<false>(line, whole, blocks, span);
                 for (Weighing const& w : weighings_) weigh(w, slot[static_cast<std::size_t>(w.response)], blocks);
                 int const y = r - 2 * ry;
                 if (y < 0) continue;
@@ -728,7 +785,6 @@ public:
         }
     }
 
-private:
     static constexpr int kBlock = 16;
 
     struct alignas(32) Lanes {
@@ -885,7 +941,8 @@ private:
     // Stage 1: the row's inputs in pairs, for the stripe's `blocks` columns; the blocks from `whole` on
     // read only the window's `columns`.
     template <bool Signed>
-    [[QV_FOLDED_TARGET]] void pairUp(unsigned char const* line, int whole, int blocks, int columns) {
+    [[QV_FOLDED_TARGET, gnu::always_inline]] void pairUp(unsigned char const* line, int whole, int blocks,
+                                                          int columns) {
         unsigned char const* const zeros = zeros_.data();
         for (int q = 0; q < pairs_; ++q) {
             unsigned char const* a[2];
@@ -963,7 +1020,7 @@ private:
     }
 
     // The folding keeps only responses that weigh anything, so every one has a pair.
-    [[QV_FOLDED_TARGET]] void weigh(Weighing const& w, int slot, int blocks) {
+    [[QV_FOLDED_TARGET, gnu::always_inline]] void weigh(Weighing const& w, int slot, int blocks) {
         if (narrow_[static_cast<std::size_t>(w.response)]) {
             std::int32_t* const t = responseRow(w.response, slot);
             switch (w.pairs.size()) {
@@ -1114,12 +1171,27 @@ bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int
     return true;
 }
 
+bool convolveMirroredBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                                 unsigned char* dst, std::ptrdiff_t dstStride, IntegerKernel const& k) {
+    if (k.divisor <= 0 || !simdAtLeast(SimdLevel::Avx2)) return false;
+    if (simdByteDotProducts() && kernelFitsBytes(k) && byteSumsFitInt32(k)) return false;
+    FoldedKernel const f = foldKernel(transposed(k));
+    if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
+    if (width > 0 && height > 0) FoldedRows(f, k).runMirrored(src, srcStride, width, height, dst, dstStride);
+    return true;
+}
+
 #pragma GCC diagnostic pop
 
 #else
 
 bool convolveBytesVector(unsigned char const*, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t,
                          IntegerKernel const&) {
+    return false;
+}
+
+bool convolveMirroredBytesVector(unsigned char const*, std::ptrdiff_t, int, int, unsigned char*, std::ptrdiff_t,
+                                 IntegerKernel const&) {
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagemodel/pixel_traits.h"
+#include "operators/linear/kernels/padded_plane.h"
 
 namespace quorvex {
 
@@ -202,6 +203,12 @@ bool convolveWrappedBytes(unsigned char const* src, std::ptrdiff_t srcStride, in
 bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k);
 
+// The same for a width x height plane without a border, read as if padded by mirroring with the kernel's
+// radius; dst receives width x height responses. False (nothing written) where the padded plane would
+// take another path.
+bool convolveMirroredBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
+                                 unsigned char* dst, std::ptrdiff_t dstStride, IntegerKernel const& k);
+
 // One tap at a time over a row of accumulators, for any kernel.
 template <typename T>
 void convolvePlain(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst, std::ptrdiff_t dstStride,
@@ -260,6 +267,19 @@ void convolve(T const* src, std::ptrdiff_t srcStride, int width, int height, T* 
         if (detail::convolveBytesVector(src, srcStride, width, height, dst, dstStride, k)) return;
     }
     detail::convolvePortable(src, srcStride, width, height, dst, dstStride, k);
+}
+
+// One convolution pass over a width x height plane without a border, read as if padded by mirroring
+// with the kernel's radius (as PaddedPlane pads it); dst receives width x height responses. The path
+// that reads the plane itself spares the padded copy; the others read one. src and dst must not overlap.
+template <typename T>
+void convolveMirrored(T const* src, std::ptrdiff_t srcStride, int width, int height, T* dst,
+                      std::ptrdiff_t dstStride, IntegerKernel const& k) {
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (detail::convolveMirroredBytesVector(src, srcStride, width, height, dst, dstStride, k)) return;
+    }
+    PaddedPlane<T> const padded(src, width, height, srcStride, k.rx(), k.ry());
+    convolve(padded.data(), padded.stride(), padded.width(), padded.height(), dst, dstStride, k);
 }
 
 }  // namespace quorvex
