@@ -691,7 +691,7 @@ public:
         std::ptrdiff_t room(unsigned char const* from) const { return end - from; }
         std::size_t bytes(int height) const { return static_cast<std::size_t>(stride) * height; }
         // Where the span of row r from x0 lies, for fetching ahead.
-        unsigned char const* ahead(int r, int x0, int) const { return src + r * stride + x0; }
+        unsigned char const* ahead(int r, int x0) const { return src + r * stride + x0; }
     };
 
     // The rows of a plane padded by mirroring, built from the plane one span at a time in a buffer that
@@ -714,7 +714,7 @@ public:
         }
         std::ptrdiff_t room(unsigned char const*) const { return std::numeric_limits<std::ptrdiff_t>::max(); }
         std::size_t bytes(int) const { return static_cast<std::size_t>(stride) * height; }
-        unsigned char const* ahead(int r, int x0, int) const {
+        unsigned char const* ahead(int r, int x0) const {
             return src + mirrorIndex(r - ry, height) * stride + std::clamp(x0 - rx, 0, width - 1);
         }
     };
@@ -758,7 +758,7 @@ private:
                 int const span = n + 2 * rx;
                 unsigned char const* line = source.row(r, x0, span);
                 if (fetch && r + 2 < height) {
-                    char const* const next = reinterpret_cast<char const*>(source.ahead(r + 2, x0, span));
+                    char const* const next = reinterpret_cast<char const*>(source.ahead(r + 2, x0));
                     for (int c = 0; c < span; c += 64) _mm_prefetch(next + c, _MM_HINT_T0);
                     _mm_prefetch(next + span - 1, _MM_HINT_T0);
                 }
