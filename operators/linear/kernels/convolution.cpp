@@ -995,7 +995,6 @@ private:
         }
     }
 
-    // The folding keeps only responses that weigh something, so every one has a pair.
     // Stage 2 for a narrow response: its N pairs' sums of 16 columns packed to 16 bits in place of the
     // 32-bit lanes, those of columns x .. x + 7 and x + 8 .. x + 15 interleaved by halves of 128 bits.
     template <int N>
@@ -1108,7 +1107,7 @@ private:
             __m256i q[4];
             for (int v = 0; v < 4; ++v) {
                 if constexpr (Bytes) {
-                    // A folded sum is twice the kernel's already.
+                    // A folded sum not halved is twice the kernel's already.
                     __m256i const twice = halve_ ? s[v] : _mm256_add_epi32(s[v], s[v]);
                     __m256 const odd = _mm256_cvtepi32_ps(_mm256_add_epi32(twice, oddOffset));
                     q[v] = _mm256_cvttps_epi32(_mm256_mul_ps(odd, inverseOfTwice));
@@ -1154,30 +1153,35 @@ private:
     std::size_t wideTaps_ = 0;      // taps before the narrow ones
 };
 
+// Which vector path a byte kernel takes at the current level.
+enum class BytePath { None, DotProducts, FoldedRows };
+
+BytePath bytePathOf(IntegerKernel const& k, std::optional<FoldedKernel>& folded) {
+    if (k.divisor <= 0 || !simdAtLeast(SimdLevel::Avx2)) return BytePath::None;
+    if (simdByteDotProducts() && kernelFitsBytes(k) && byteSumsFitInt32(k)) return BytePath::DotProducts;
+    folded = foldKernel(transposed(k));
+    if (!folded->weightsFit16() || !byteSumsFitInt32(k, folded->scale)) return BytePath::None;
+    return BytePath::FoldedRows;
+}
+
 }  // namespace
 
 bool convolveBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height, unsigned char* dst,
                          std::ptrdiff_t dstStride, IntegerKernel const& k) {
-    if (k.divisor <= 0 || !simdAtLeast(SimdLevel::Avx2)) return false;
-    if (simdByteDotProducts() && kernelFitsBytes(k) && byteSumsFitInt32(k)) {
-        if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
-            convolveRowsDotProduct(src, srcStride, width, height, dst, dstStride, k);
-        return true;
-    }
-    FoldedKernel const f = foldKernel(transposed(k));
-    if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
-    if (width - 2 * k.rx() > 0 && height - 2 * k.ry() > 0)
-        FoldedRows(f, k).run(src, srcStride, width, height, dst, dstStride);
+    std::optional<FoldedKernel> f;
+    BytePath const path = bytePathOf(k, f);
+    if (path == BytePath::None) return false;
+    if (width - 2 * k.rx() <= 0 || height - 2 * k.ry() <= 0) return true;
+    if (path == BytePath::DotProducts) convolveRowsDotProduct(src, srcStride, width, height, dst, dstStride, k);
+    else FoldedRows(*f, k).run(src, srcStride, width, height, dst, dstStride);
     return true;
 }
 
 bool convolveMirroredBytesVector(unsigned char const* src, std::ptrdiff_t srcStride, int width, int height,
                                  unsigned char* dst, std::ptrdiff_t dstStride, IntegerKernel const& k) {
-    if (k.divisor <= 0 || !simdAtLeast(SimdLevel::Avx2)) return false;
-    if (simdByteDotProducts() && kernelFitsBytes(k) && byteSumsFitInt32(k)) return false;
-    FoldedKernel const f = foldKernel(transposed(k));
-    if (!f.weightsFit16() || !byteSumsFitInt32(k, f.scale)) return false;
-    if (width > 0 && height > 0) FoldedRows(f, k).runMirrored(src, srcStride, width, height, dst, dstStride);
+    std::optional<FoldedKernel> f;
+    if (bytePathOf(k, f) != BytePath::FoldedRows) return false;
+    if (width > 0 && height > 0) FoldedRows(*f, k).runMirrored(src, srcStride, width, height, dst, dstStride);
     return true;
 }
 
