@@ -65,6 +65,14 @@ struct PlainExtremum {
             pick(out[i], a, b);
         }
     }
+    // out[i] = pick of v[i], v[i + near] and v[i + far] for i < len; out apart from v.
+    static void combineThree(T* out, T const* v, int near, int far, int len) {
+        for (int i = 0; i < len; ++i) {
+            T a;
+            pick(a, v[i], v[i + near]);
+            pick(out[i], a, v[i + far]);
+        }
+    }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left; writes nothing past count.
     static constexpr int slack = 0;
     static void pickShifted(T* v, int shift, int count) { combine(v, v, v + shift, count); }
@@ -143,6 +151,22 @@ struct LaneExtremum : Lane {
             return;
         }
         sweep(len, [&](int at) { combineRunsAt(out, v, near, far, at); });
+    }
+    static void combineThreeAt(unsigned char* out, unsigned char const* v, int near, int far, int at) {
+        Value a, b, c;
+        Lane::load(a, v + at);
+        Lane::load(b, v + at + near);
+        Lane::load(c, v + at + far);
+        Lane::pick(a, a, b);
+        Lane::pick(a, a, c);
+        Lane::store(out + at, a);
+    }
+    static void combineThree(unsigned char* out, unsigned char const* v, int near, int far, int len) {
+        if (len < width) {
+            Plain::combineThree(out, v, near, far, len);
+            return;
+        }
+        sweep(len, [&](int at) { combineThreeAt(out, v, near, far, at); });
     }
     // v[i] = pick(v[i], v[i + shift]) for i < count, from the left, whole vectors: up to width - 1
     // values past count are written, and read up to width - 1 + shift past it.
@@ -427,8 +451,10 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     std::fill_n(pad + before + width, rx.after + Ops::slack, Ops::neutral);
     int s = q;
     for (; 4 * s <= w; s *= 2) Ops::pickShifted(pad, s, length - 2 * s + 1);
-    // Each of the two runs of 2s is two runs of s.
-    if (2 * s <= w) Ops::combineRuns(out, pad, s, w - 2 * s, width);
+    // The window is covered by as few runs of s as fit: four (two runs of 2s, each two of s), three
+    // or two, the last ending with the window.
+    if (w > 3 * s) Ops::combineRuns(out, pad, s, w - 2 * s, width);
+    else if (w > 2 * s) Ops::combineThree(out, pad, s, w - s, width);
     else Ops::combine(out, pad, pad + (w - s), width);
 }
 
@@ -504,11 +530,20 @@ class SlidingRows {
 public:
     SlidingRows(std::ptrdiff_t len, std::int64_t before, std::int64_t keep, std::int64_t batch, std::int64_t n,
                 T neutral, Produce produce)
-        : len_(len), keep_(keep), batch_(batch), n_(n), capacity_(std::max(before, keep) + std::max<std::int64_t>(batch, 64)),
-          neutral_(neutral), produce_(produce), buffer_(static_cast<std::size_t>(capacity_ * len)),
-          origin_(-before), made_(0) {
-        std::fill_n(buffer_.data(), before * len, neutral);
+        : len_(len), pitch_(pitchFor(len)), keep_(keep), batch_(batch), n_(n),
+          capacity_(std::max(before, keep) + std::max<std::int64_t>(batch, 64)), neutral_(neutral), produce_(produce),
+          buffer_(static_cast<std::size_t>(capacity_ * pitch_)), origin_(-before), made_(0) {
+        std::fill_n(buffer_.data(), before * pitch_, neutral);
     }
+
+    // Rows lie an odd number of cache lines apart, so that the few dozen a column block reads at
+    // once fall into different sets of the first-level cache; a power-of-two row would put them all
+    // into one or two.
+    static std::ptrdiff_t pitchFor(std::ptrdiff_t len) {
+        constexpr std::ptrdiff_t line = 64 / sizeof(T);
+        return ((len + line - 1) / line | 1) * line;
+    }
+    std::ptrdiff_t pitch() const { return pitch_; }
 
     // Rows first .. last, one after another, with every row up to last made; first is at most keep
     // below last, and at least the first of the last call.
@@ -517,7 +552,7 @@ public:
             std::int64_t const count = made_ < n_ ? std::min(batch_, n_ - made_) : 1;
             if (made_ + count - origin_ > capacity_) {
                 std::int64_t const from = std::max(made_ - keep_, origin_);
-                std::memmove(buffer_.data(), slot(from), static_cast<std::size_t>((made_ - from) * len_) * sizeof(T));
+                std::memmove(buffer_.data(), slot(from), static_cast<std::size_t>((made_ - from) * pitch_) * sizeof(T));
                 origin_ = from;
             }
             if (made_ < n_) produce_(made_, count, [this](std::int64_t k) { return slot(k); });
@@ -528,9 +563,9 @@ public:
     }
 
 private:
-    T* slot(std::int64_t i) { return buffer_.data() + (i - origin_) * len_; }
+    T* slot(std::int64_t i) { return buffer_.data() + (i - origin_) * pitch_; }
 
-    std::ptrdiff_t len_;
+    std::ptrdiff_t len_, pitch_;
     std::int64_t keep_, batch_, n_, capacity_;
     T neutral_;
     Produce produce_;
@@ -587,11 +622,11 @@ private:
     void columns(T const* r, T* out, std::ptrdiff_t outStep) const {
         if constexpr (requires { Ops::width; }) {
             if (len_ >= Ops::width) {
-                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r + at, len_, w_, out + at, outStep); });
+                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r + at, rows_.pitch(), w_, out + at, outStep); });
                 return;
             }
         }
-        for (int x = 0; x < len_; ++x) ColumnBlock<typename Ops::Plain, K>::apply(r + x, len_, w_, out + x, outStep);
+        for (int x = 0; x < len_; ++x) ColumnBlock<typename Ops::Plain, K>::apply(r + x, rows_.pitch(), w_, out + x, outStep);
     }
 
     std::int64_t n_;
