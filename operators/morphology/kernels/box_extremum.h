@@ -403,9 +403,7 @@ struct RowCompletion {
     }
 };
 
-// Asks for a row of bytes to be brought into cache ahead of its use: the row pass reads each source
-// row once, from memory, and a row of a wide plane starts a page of its own, where the hardware's
-// own prefetching stops.
+// Asks for a row of bytes to be brought into cache ahead of its use.
 inline void prefetchRow(void const* row, std::size_t bytes) {
     auto const* p = static_cast<char const*>(row);
     for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
@@ -458,8 +456,9 @@ void rowByDoubling(T const* in, int width, T* out, BoxReach const& rx, T* pad) {
     else Ops::combine(out, pad, pad + (w - s), width);
 }
 
-// The row pass by doubling over the rows of a plane, as a separable pass asks for them; the next row
-// is asked into cache meanwhile. `pad` as rowByDoubling needs it.
+// The row pass by doubling over the rows of a plane, as a separable pass asks for them. No row is
+// prefetched: rows that follow each other stream well enough, and asking cost a few per cent.
+// `pad` as rowByDoubling needs it.
 template <typename Ops, typename T>
 struct DoublingRows {
     T const* plane;
@@ -471,7 +470,6 @@ struct DoublingRows {
     template <typename Slot>
     void operator()(std::int64_t first, std::int64_t count, Slot const& slot) const {
         for (std::int64_t y = first; y < first + count; ++y) {
-            if (y + 1 < height) prefetchRow(plane + (y + 1) * stride, static_cast<std::size_t>(width) * sizeof(T));
             rowByDoubling<Ops>(plane + y * stride, width, slot(y), rx, pad);
         }
     }
