@@ -33,13 +33,13 @@ void applyBoxExtremum(Image<T> const& in, Image<T>& out, int boxWidth, int boxHe
 // The opening (first Minimum, then Maximum) or the closing (the other way round) of every plane of
 // `in` into `out`, which may be `in` (see boxExtremumPair).
 // With a step, every pixel of the result becomes step(x, r, out, n) of the input's pixel x and the
-// result's r; the result then stays apart from the input, which the step still reads. A plane
-// without storage is filtered as zeros.
+// result's r, taken as soon as each row of the result is final, while it is still in cache; the
+// result then stays apart from the input, which the step still reads. A plane without storage is
+// filtered as zeros.
 // Planes up to this size stay in the last-level cache between two whole passes (the source and the
 // intermediate together take 16 MiB, what one cluster of cores commonly shares): two whole passes
-// and a step over the whole plane then beat, by some 15 %, passes stepping together. Those pay where
-// the intermediate would go out to memory; the step then takes each row as soon as it is final,
-// while the row and its input are still in cache. Measured on both paths, the two break even here.
+// then beat, by some 15 %, passes stepping together. Those pay where the intermediate would go out
+// to memory. Measured on both paths, the two break even here.
 constexpr std::size_t kPairedPlaneBytes = std::size_t{8} << 20;
 
 template <typename T, typename Step = std::nullptr_t>
@@ -59,28 +59,28 @@ void applyBoxPair(Image<T> const& in, Image<T>& out, int boxWidth, int boxHeight
                 apart.resize(n);
                 mid = apart.data();
             }
-            if (!paired) {
-                boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
-                boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first));
-                if constexpr (stepped) step(src, mid, dst, n);
-                continue;
-            }
-            if constexpr (!stepped) {
-                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first);
-            } else {
-                struct Rows {
-                    T const* x;
-                    T* out;
-                    std::ptrdiff_t width, height;
-                    Step& step;
-                } rows{src, dst, width, height, step};
-                auto finishRow = [](void* context, std::int64_t y, T* row) {
+            // The step takes each row of the result as soon as it is final, while it is in cache.
+            struct Rows {
+                T const* x;
+                T* out;
+                std::ptrdiff_t width, height;
+                Step& step;
+            } rows{src, dst, width, height, step};
+            RowFinish<T> finish;
+            if constexpr (stepped) {
+                finish.apply = [](void* context, std::int64_t y, T* row) {
                     Rows& r = *static_cast<Rows*>(context);
                     if (y + 1 < r.height)
                         detail::prefetchRow(r.x + (y + 1) * r.width, static_cast<std::size_t>(r.width) * sizeof(T));
                     r.step(r.x + y * r.width, row, r.out + y * r.width, static_cast<std::size_t>(r.width));
                 };
-                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, RowFinish<T>{finishRow, &rows});
+                finish.context = &rows;
+            }
+            if (paired) {
+                boxExtremumPair(src, width, height, mid, boxWidth, boxHeight, first, finish);
+            } else {
+                boxExtremum(src, width, width, height, mid, width, boxWidth, boxHeight, first);
+                boxExtremum(mid, width, width, height, mid, width, boxWidth, boxHeight, opposite(first), finish);
             }
         }
     });
