@@ -20,7 +20,7 @@ void boxExtremumLanes(unsigned char const* src, std::ptrdiff_t srcStride, int wi
     using Ops = LaneExtremum<PortableLane<E>>;
     std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
                                    Ops::slack);
-    DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, pad.data()};
+    DoublingRows<Ops, unsigned char> rows{src, srcStride, width, rx, pad.data()};
     separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
 }
 
@@ -33,8 +33,8 @@ void boxPairLanes(unsigned char const* src, int width, int height, unsigned char
     using Second = LaneExtremum<PortableLane<other>>;
     std::vector<unsigned char> pad(static_cast<std::size_t>(width) + static_cast<std::size_t>(rx.length()) +
                                    First::slack);
-    DoublingRows<First, unsigned char> firstRows{src, width, width, height, rx, pad.data()};
-    DoublingRows<Second, unsigned char> midRows{mid, width, width, height, rx, pad.data()};
+    DoublingRows<First, unsigned char> firstRows{src, width, width, rx, pad.data()};
+    DoublingRows<Second, unsigned char> midRows{mid, width, width, rx, pad.data()};
     separablePair<First, Second>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
 }
 
@@ -192,7 +192,7 @@ template <Extremum E>
     unsigned char const* neutral = work;  // 32 neutral bytes, then the row pass's own buffers
     unsigned char* buffers = work + 32;
     if (rx.length() <= kDoublingWindow) {
-        DoublingRows<Ops, unsigned char> rows{src, srcStride, width, height, rx, buffers};
+        DoublingRows<Ops, unsigned char> rows{src, srcStride, width, rx, buffers};
         separableExtremum<Ops, unsigned char>(width, height, dst, dstStride, rx, ry, 1, rows, finish);
     } else {
         std::ptrdiff_t const strip = std::ptrdiff_t{32} * width;
@@ -209,8 +209,8 @@ template <Extremum E>
                                                   BoxReach const& rx, BoxReach const& ry,
                                                   RowFinish<unsigned char> const& finish, unsigned char* pad) {
     constexpr Extremum other = E == Extremum::Minimum ? Extremum::Maximum : Extremum::Minimum;
-    DoublingRows<VectorExtremum<E>, unsigned char> firstRows{src, width, width, height, rx, pad};
-    DoublingRows<VectorExtremum<other>, unsigned char> midRows{mid, width, width, height, rx, pad};
+    DoublingRows<VectorExtremum<E>, unsigned char> firstRows{src, width, width, rx, pad};
+    DoublingRows<VectorExtremum<other>, unsigned char> midRows{mid, width, width, rx, pad};
     separablePair<VectorExtremum<E>, VectorExtremum<other>>(width, height, mid, rx, ry, 1, firstRows, midRows, finish);
 }
 

@@ -463,15 +463,14 @@ template <typename Ops, typename T>
 struct DoublingRows {
     T const* plane;
     std::ptrdiff_t stride;
-    int width, height;
+    int width;
     BoxReach const& rx;
     T* pad;
 
     template <typename Slot>
     void operator()(std::int64_t first, std::int64_t count, Slot const& slot) const {
-        for (std::int64_t y = first; y < first + count; ++y) {
+        for (std::int64_t y = first; y < first + count; ++y)
             rowByDoubling<Ops>(plane + y * stride, width, slot(y), rx, pad);
-        }
     }
 };
 
@@ -618,13 +617,14 @@ private:
     }
     template <int K>
     void columns(T const* r, T* out, std::ptrdiff_t outStep) const {
+        std::ptrdiff_t const rowStep = rows_.pitch();
         if constexpr (requires { Ops::width; }) {
             if (len_ >= Ops::width) {
-                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r + at, rows_.pitch(), w_, out + at, outStep); });
+                Ops::sweep(len_, [&](int at) { ColumnBlock<Ops, K>::apply(r + at, rowStep, w_, out + at, outStep); });
                 return;
             }
         }
-        for (int x = 0; x < len_; ++x) ColumnBlock<typename Ops::Plain, K>::apply(r + x, rows_.pitch(), w_, out + x, outStep);
+        for (int x = 0; x < len_; ++x) ColumnBlock<typename Ops::Plain, K>::apply(r + x, rowStep, w_, out + x, outStep);
     }
 
     std::int64_t n_;
