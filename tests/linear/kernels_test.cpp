@@ -367,7 +367,7 @@ TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
 
 // Kernels symmetric in rows and columns whose sums the path without vector instructions may take
 // modulo 2^16 with a separable estimate for the rest: exact on images that push a separable estimate
-// (the kernel's centre row times its centre column) to either end of its error, tiled so that many
+// (the kernel's centre row times its centre column, cut to some reach) to either end of its error, tiled so that many
 // windows meet them whole, on all-white ones whose sums are the largest, and on black and white noise.
 TEST_P(Convolution, SymmetricKernelsExactWhereSeparableEstimatesErrMost) {
     std::vector<IntegerKernel> const kernels = {
@@ -381,16 +381,19 @@ TEST_P(Convolution, SymmetricKernelsExactWhereSeparableEstimatesErrMost) {
         int const cx = k.rx(), cy = k.ry();
         double const centre = k.at(cy, cx);
         std::vector<lintest::Plane<unsigned char>> images;
-        for (bool high : {true, false}) {
-            lintest::Plane<unsigned char> tiled{width, height, std::vector<unsigned char>(width * height)};
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    int const i = y % k.height, j = x % k.width;
-                    bool const over = k.at(i, cx) * k.at(cy, j) / centre > k.at(i, j);
-                    tiled.at(x, y) = over == high ? 255 : 0;
-                }
-            images.push_back(tiled);
-        }
+        // The estimate may be cut to any reach from the centre.
+        for (int reach = 0; reach <= std::max(cx, cy); ++reach)
+            for (bool high : {true, false}) {
+                lintest::Plane<unsigned char> tiled{width, height, std::vector<unsigned char>(width * height)};
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        int const i = y % k.height, j = x % k.width;
+                        bool const inside = std::abs(i - cy) <= reach && std::abs(j - cx) <= reach;
+                        double const estimate = inside ? k.at(i, cx) * k.at(cy, j) / centre : 0;
+                        tiled.at(x, y) = (estimate > k.at(i, j)) == high ? 255 : 0;
+                    }
+                images.push_back(tiled);
+            }
         images.push_back({width, height, std::vector<unsigned char>(width * height, 255)});
         auto noise = lintest::randomPlane<unsigned char>(width, height, 5, 0, 1);
         for (auto& v : noise.px) v = static_cast<unsigned char>(v * 255);

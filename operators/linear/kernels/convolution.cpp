@@ -272,11 +272,60 @@ struct WrappedKernel {
     int rx = 0, ry = 0;
     std::vector<std::vector<Term>> responses;  // column offset j = 0 .. rx, over inputs 0 .. ry
     std::vector<Term> estimate;                // bv over the inputs
-    std::vector<lanes::U16x8> across;          // bh, column offsets j = 0 .. rx
+    std::vector<lanes::U16x8> across;          // bh, column offsets j = 0 .. its reach, at most rx
     int shift = 0;                             // s
     int unitBits = 0;                          // u
     std::uint16_t lift = 0;                    // C
 };
+
+// The kernel wrapped with the estimate bv = bh^T = scale times the kernel's centre column and row, cut
+// to `reach` from the centre, at 4^g: nothing where it does not meet the bounds.
+std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, double scale, int g, int reach,
+                                              std::int64_t most) {
+    int const rx = k.rx(), ry = k.ry();
+    std::vector<std::int64_t> bv(static_cast<std::size_t>(k.height)), bh(static_cast<std::size_t>(k.width));
+    std::int64_t sv = 0, sh = 0;
+    for (int i = 0; i < k.height; ++i)
+        if (std::abs(i - ry) <= reach) sv += bv[i] = std::llround(k.at(i, rx) * scale);
+    for (int j = 0; j < k.width; ++j)
+        if (std::abs(j - rx) <= reach) sh += bh[j] = std::llround(k.at(ry, j) * scale);
+    if (sv > 257 || sh == 0) return std::nullopt;
+    int s = 0;
+    while (sh * ((255 * sv) >> s) > 65535) ++s;
+    int const u = s - 2 * g;
+    if (u < 1 || u > 15 || (most >> 16) >= (std::int64_t{1} << u)) return std::nullopt;
+    // pos and neg times 4^g, whole numbers.
+    std::int64_t const square = std::int64_t{1} << (2 * g), unit = std::int64_t{1} << u;
+    std::int64_t pos = 0, neg = 0;
+    for (int i = 0; i < k.height; ++i)
+        for (int j = 0; j < k.width; ++j) {
+            std::int64_t const d = bv[i] * bh[j] - square * k.at(i, j);
+            (d > 0 ? pos : neg) += 255 * (d > 0 ? d : -d);
+        }
+    neg += unit * sh * square;
+    std::int64_t const lift = (neg + unit * square - 1) / (unit * square);
+    if (square * (unit * lift + unit - 1) + pos >= square * 65536) return std::nullopt;
+    WrappedKernel w;
+    w.rx = rx;
+    w.ry = ry;
+    w.shift = s;
+    w.unitBits = u;
+    w.lift = static_cast<std::uint16_t>(lift);
+    auto term = [](std::int64_t v, int input) {
+        return WrappedKernel::Term{lanes::U16x8{} + static_cast<std::uint16_t>(v), input};
+    };
+    w.responses.resize(static_cast<std::size_t>(rx) + 1);
+    for (int j = 0; j <= rx; ++j)
+        for (int m = 0; m <= ry; ++m)
+            if (int const v = k.at(ry + m, rx + j); v != 0) w.responses[j].push_back(term(v, m));
+    for (int m = 0; m <= ry; ++m)
+        if (bv[ry + m] != 0) w.estimate.push_back(term(bv[ry + m], m));
+    int across = 0;  // the last column offset the estimate weighs
+    for (int j = 0; j <= rx; ++j)
+        if (bh[rx + j] != 0) across = j;
+    for (int j = 0; j <= across; ++j) w.across.push_back(lanes::U16x8{} + static_cast<std::uint16_t>(bh[rx + j]));
+    return w;
+}
 
 std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
     int const rx = k.rx(), ry = k.ry();
@@ -295,46 +344,25 @@ std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
     if (centre <= 0 || most + std::abs(std::int64_t{k.offset}) * k.divisor + 1 >= (std::int64_t{1} << 22))
         return std::nullopt;
     double const root = std::sqrt(static_cast<double>(centre));
+    // Among the estimates that meet the bounds, the one of fewest taps: for each scale, the kernel's
+    // centre column and row cut to the smallest reach that still does.
+    std::optional<WrappedKernel> best;
+    std::size_t bestTaps = 0;
     for (int g = 6; g >= 0; --g) {
         // bv and bh: the kernel's centre column and row over the root of its centre, times 2^g.
         double const scale = std::ldexp(1.0, g) / root;
-        std::vector<std::int64_t> bv(static_cast<std::size_t>(k.height)), bh(static_cast<std::size_t>(k.width));
-        std::int64_t sv = 0, sh = 0;
-        for (int i = 0; i < k.height; ++i) sv += bv[i] = std::llround(k.at(i, rx) * scale);
-        for (int j = 0; j < k.width; ++j) sh += bh[j] = std::llround(k.at(ry, j) * scale);
-        if (sv > 257 || sh == 0) continue;
-        int s = 0;
-        while (sh * ((255 * sv) >> s) > 65535) ++s;
-        int const u = s - 2 * g;
-        if (u < 1 || u > 15 || (most >> 16) >= (std::int64_t{1} << u)) continue;
-        // pos and neg times 4^g, whole numbers.
-        std::int64_t const square = std::int64_t{1} << (2 * g), unit = std::int64_t{1} << u;
-        std::int64_t pos = 0, neg = 0;
-        for (int i = 0; i < k.height; ++i)
-            for (int j = 0; j < k.width; ++j) {
-                std::int64_t const d = bv[i] * bh[j] - square * k.at(i, j);
-                (d > 0 ? pos : neg) += 255 * (d > 0 ? d : -d);
+        for (int reach = 0; reach <= std::max(rx, ry); ++reach) {
+            std::optional<WrappedKernel> w = wrapWithEstimate(k, scale, g, reach, most);
+            if (!w) continue;
+            std::size_t const taps = w->estimate.size() + w->across.size();
+            if (!best || taps < bestTaps) {
+                best = std::move(w);
+                bestTaps = taps;
             }
-        neg += unit * sh * square;
-        std::int64_t const lift = (neg + unit * square - 1) / (unit * square);
-        if (square * (unit * lift + unit - 1) + pos >= square * 65536) continue;
-        WrappedKernel w;
-        w.rx = rx;
-        w.ry = ry;
-        w.shift = s;
-        w.unitBits = u;
-        w.lift = static_cast<std::uint16_t>(lift);
-        auto weight = [](std::int64_t v) { return lanes::U16x8{} + static_cast<std::uint16_t>(v); };
-        w.responses.resize(static_cast<std::size_t>(rx) + 1);
-        for (int j = 0; j <= rx; ++j)
-            for (int m = 0; m <= ry; ++m)
-                if (int const v = k.at(ry + m, rx + j); v != 0) w.responses[j].push_back({weight(v), m});
-        for (int m = 0; m <= ry; ++m)
-            if (bv[ry + m] != 0) w.estimate.push_back({weight(bv[ry + m]), m});
-        for (int j = 0; j <= rx; ++j) w.across.push_back(weight(bh[rx + j]));
-        return w;
+            break;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 using Words = lanes::U16x8;
@@ -375,6 +403,45 @@ void weighWords(WrappedKernel::Term const* begin, WrappedKernel::Term const* end
     }
 }
 
+// Stage 2 for a response of N terms, their weights in registers and the terms unrolled, two vectors at
+// a time: no loop per term.
+template <int N>
+void weighTerms(WrappedKernel::Term const* terms, std::uint16_t const* inputs, std::size_t span, int padded,
+                int shift, std::uint16_t* out) {
+    std::uint16_t const* row[N];
+    Words weight[N];
+    for (int t = 0; t < N; ++t) {
+        row[t] = inputs + static_cast<std::size_t>(terms[t].input) * span;
+        weight[t] = terms[t].weight;
+    }
+    for (int x = 0; x < padded; x += 2 * kWordLanes) {
+        Words a = weight[0] * loadWords(row[0] + x), b = weight[0] * loadWords(row[0] + x + kWordLanes);
+#pragma GCC unroll 8
+        for (int t = 1; t < N; ++t) {
+            a += weight[t] * loadWords(row[t] + x);
+            b += weight[t] * loadWords(row[t] + x + kWordLanes);
+        }
+        lanes::store(out + x, static_cast<Words>(a >> shift));
+        lanes::store(out + x + kWordLanes, static_cast<Words>(b >> shift));
+    }
+}
+
+void weighResponse(std::vector<WrappedKernel::Term> const& terms, std::uint16_t const* inputs, std::size_t span,
+                   int padded, int shift, std::uint16_t* out) {
+    WrappedKernel::Term const* const t = terms.data();
+    switch (terms.size()) {
+        case 1: weighTerms<1>(t, inputs, span, padded, shift, out); return;
+        case 2: weighTerms<2>(t, inputs, span, padded, shift, out); return;
+        case 3: weighTerms<3>(t, inputs, span, padded, shift, out); return;
+        case 4: weighTerms<4>(t, inputs, span, padded, shift, out); return;
+        case 5: weighTerms<5>(t, inputs, span, padded, shift, out); return;
+        case 6: weighTerms<6>(t, inputs, span, padded, shift, out); return;
+        case 7: weighTerms<7>(t, inputs, span, padded, shift, out); return;
+        case 8: weighTerms<8>(t, inputs, span, padded, shift, out); return;
+        default: weighWords(t, t + terms.size(), inputs, span, padded, shift, out); return;
+    }
+}
+
 // Stage 3 for `n` outputs: the low bits from the responses, the high ones from the estimate, then
 // trunc(S / d + offset) as in the folded float path (see convolveFoldedFloat), whose sign test is
 // needed only when the offset can make n = S + offset * d negative. Then the low eight bits.
@@ -391,15 +458,19 @@ void finishWords(WrappedKernel const& w, std::uint16_t const* responses, std::ui
             low[i] = loadWords(responses + c + i * kWordLanes);
             high[i] = w.across[0] * loadWords(estimate + c + i * kWordLanes);
         }
+        int const reach = static_cast<int>(w.across.size()) - 1;
         for (int j = 1; j <= rx; ++j) {
             std::uint16_t const* t = responses + static_cast<std::size_t>(j) * span + c;
+#pragma GCC unroll 4
+            for (int i = 0; i < vectors; ++i)
+                low[i] += loadWords(t - j + i * kWordLanes) + loadWords(t + j + i * kWordLanes);
+        }
+        for (int j = 1; j <= reach; ++j) {
             std::uint16_t const* e = estimate + c;
             Words const across = w.across[static_cast<std::size_t>(j)];
 #pragma GCC unroll 4
-            for (int i = 0; i < vectors; ++i) {
-                low[i] += loadWords(t - j + i * kWordLanes) + loadWords(t + j + i * kWordLanes);
+            for (int i = 0; i < vectors; ++i)
                 high[i] += across * (loadWords(e - j + i * kWordLanes) + loadWords(e + j + i * kWordLanes));
-            }
         }
         alignas(16) std::int32_t quotients[vectors * kWordLanes];
         auto quotientsOf = [&](lanes::I32x4 s, std::int32_t* to) {
@@ -447,13 +518,10 @@ bool convolveWrappedBytes(unsigned char const* src, std::ptrdiff_t srcStride, in
         for (int x0 = 0; x0 < outWidth; x0 += stripe) {
             int const n = std::min(stripe, outWidth - x0), columns = n + 2 * rx, padded = roundUp(columns, block);
             foldRows(src + (r + ry) * srcStride + x0, srcStride, ry, columns, padded, inputs.data(), span);
-            for (int j = 0; j <= rx; ++j) {
-                auto const& terms = w.responses[static_cast<std::size_t>(j)];
-                weighWords(terms.data(), terms.data() + terms.size(), inputs.data(), span, padded, 0,
-                           responses.data() + static_cast<std::size_t>(j) * span);
-            }
-            weighWords(w.estimate.data(), w.estimate.data() + w.estimate.size(), inputs.data(), span, padded, w.shift,
-                       estimate.data());
+            for (int j = 0; j <= rx; ++j)
+                weighResponse(w.responses[static_cast<std::size_t>(j)], inputs.data(), span, padded, 0,
+                              responses.data() + static_cast<std::size_t>(j) * span);
+            weighResponse(w.estimate, inputs.data(), span, padded, w.shift, estimate.data());
             unsigned char* out = dst + r * dstStride + x0;
             if (offsetSum < 0)
                 finishWords<true>(w, responses.data(), estimate.data(), span, n, offsetSum, inverse, out);
