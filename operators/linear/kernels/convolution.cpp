@@ -278,17 +278,17 @@ struct WrappedKernel {
     std::uint16_t lift = 0;                    // C
 };
 
-// The kernel wrapped with the estimate bv = bh^T = scale times the kernel's centre column and row, cut
-// to `reach` from the centre, at 4^g: nothing where it does not meet the bounds.
-std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, double scale, int g, int reach,
+// The kernel wrapped with the estimate of column bv and row bh cut to `reach` from the centre, at 4^g:
+// nothing where it does not meet the bounds.
+std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, std::vector<std::int64_t> const& column,
+                                              std::vector<std::int64_t> const& row, int g, int reach,
                                               std::int64_t most) {
     int const rx = k.rx(), ry = k.ry();
-    std::vector<std::int64_t> bv(static_cast<std::size_t>(k.height)), bh(static_cast<std::size_t>(k.width));
+    auto bv = [&](int i) { return std::abs(i - ry) <= reach ? column[static_cast<std::size_t>(i)] : 0; };
+    auto bh = [&](int j) { return std::abs(j - rx) <= reach ? row[static_cast<std::size_t>(j)] : 0; };
     std::int64_t sv = 0, sh = 0;
-    for (int i = 0; i < k.height; ++i)
-        if (std::abs(i - ry) <= reach) sv += bv[i] = std::llround(k.at(i, rx) * scale);
-    for (int j = 0; j < k.width; ++j)
-        if (std::abs(j - rx) <= reach) sh += bh[j] = std::llround(k.at(ry, j) * scale);
+    for (int i = 0; i < k.height; ++i) sv += bv(i);
+    for (int j = 0; j < k.width; ++j) sh += bh(j);
     if (sv > 257 || sh == 0) return std::nullopt;
     int s = 0;
     while (sh * ((255 * sv) >> s) > 65535) ++s;
@@ -299,7 +299,7 @@ std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, double sca
     std::int64_t pos = 0, neg = 0;
     for (int i = 0; i < k.height; ++i)
         for (int j = 0; j < k.width; ++j) {
-            std::int64_t const d = bv[i] * bh[j] - square * k.at(i, j);
+            std::int64_t const d = bv(i) * bh(j) - square * k.at(i, j);
             (d > 0 ? pos : neg) += 255 * (d > 0 ? d : -d);
         }
     neg += unit * sh * square;
@@ -319,11 +319,11 @@ std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, double sca
         for (int m = 0; m <= ry; ++m)
             if (int const v = k.at(ry + m, rx + j); v != 0) w.responses[j].push_back(term(v, m));
     for (int m = 0; m <= ry; ++m)
-        if (bv[ry + m] != 0) w.estimate.push_back(term(bv[ry + m], m));
+        if (bv(ry + m) != 0) w.estimate.push_back(term(bv(ry + m), m));
     int across = 0;  // the last column offset the estimate weighs
     for (int j = 0; j <= rx; ++j)
-        if (bh[rx + j] != 0) across = j;
-    for (int j = 0; j <= across; ++j) w.across.push_back(lanes::U16x8{} + static_cast<std::uint16_t>(bh[rx + j]));
+        if (bh(rx + j) != 0) across = j;
+    for (int j = 0; j <= across; ++j) w.across.push_back(lanes::U16x8{} + static_cast<std::uint16_t>(bh(rx + j)));
     return w;
 }
 
@@ -351,8 +351,11 @@ std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
     for (int g = 6; g >= 0; --g) {
         // bv and bh: the kernel's centre column and row over the root of its centre, times 2^g.
         double const scale = std::ldexp(1.0, g) / root;
+        std::vector<std::int64_t> bv(static_cast<std::size_t>(k.height)), bh(static_cast<std::size_t>(k.width));
+        for (int i = 0; i < k.height; ++i) bv[static_cast<std::size_t>(i)] = std::llround(k.at(i, rx) * scale);
+        for (int j = 0; j < k.width; ++j) bh[static_cast<std::size_t>(j)] = std::llround(k.at(ry, j) * scale);
         for (int reach = 0; reach <= std::max(rx, ry); ++reach) {
-            std::optional<WrappedKernel> w = wrapWithEstimate(k, scale, g, reach, most);
+            std::optional<WrappedKernel> w = wrapWithEstimate(k, bv, bh, g, reach, most);
             if (!w) continue;
             std::size_t const taps = w->estimate.size() + w->across.size();
             if (!best || taps < bestTaps) {
