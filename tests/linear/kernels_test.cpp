@@ -373,7 +373,8 @@ TEST_P(Convolution, SymmetricKernelsExactWhereSeparableEstimatesErrMost) {
     std::vector<IntegerKernel> const kernels = {
         kernelOf<OperatorGauss<unsigned char>>(1, 1, 0),  kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),
         kernelOf<OperatorGauss<unsigned char>>(3, 3, 0),  kernelOf<OperatorGauss<unsigned char>>(2, 1, 0),
-        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0), {std::vector<int>(25, 1), 5, 5, 25, 0},
+        kernelOf<OperatorGauss<unsigned char>>(0.5, 3, 0), kernelOf<OperatorGauss<unsigned char>>(2.5, 2.5, 0),
+        {std::vector<int>(25, 1), 5, 5, 25, 0},
         {{1, 3, 1, 3, 9, 3, 1, 3, 1}, 3, 3, 25, -3},
     };
     int const width = 150, height = 40;
