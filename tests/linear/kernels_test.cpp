@@ -367,8 +367,9 @@ TEST_P(Convolution, EveryPathMatchesTheNaiveSum) {
 
 // Kernels symmetric in rows and columns whose sums the path without vector instructions may take
 // modulo 2^16 with a separable estimate for the rest: exact on images that push a separable estimate
-// (the kernel's centre row times its centre column, cut to some reach) to either end of its error, tiled so that many
-// windows meet them whole, on all-white ones whose sums are the largest, and on black and white noise.
+// (the kernel's centre row times its centre column, cut to some reach) to either end of its error,
+// tiled so that many windows meet them whole, on all-white ones whose sums are the largest, and on
+// black and white noise.
 TEST_P(Convolution, SymmetricKernelsExactWhereSeparableEstimatesErrMost) {
     std::vector<IntegerKernel> const kernels = {
         kernelOf<OperatorGauss<unsigned char>>(1, 1, 0),  kernelOf<OperatorGauss<unsigned char>>(2, 2, 45),

@@ -278,8 +278,8 @@ struct WrappedKernel {
     std::uint16_t lift = 0;                    // C
 };
 
-// The kernel wrapped with the estimate of column bv and row bh cut to `reach` from the centre, at 4^g:
-// nothing where it does not meet the bounds.
+// The kernel wrapped with the estimate whose column bv and row bh are `column` and `row` cut to `reach`
+// from the centre, at 4^g: nothing where it does not meet the bounds.
 std::optional<WrappedKernel> wrapWithEstimate(IntegerKernel const& k, std::vector<std::int64_t> const& column,
                                               std::vector<std::int64_t> const& row, int g, int reach,
                                               std::int64_t most) {
@@ -347,7 +347,7 @@ std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
     // Among the estimates that meet the bounds, the one of fewest taps: for each scale, the kernel's
     // centre column and row cut to the smallest reach that still does.
     std::optional<WrappedKernel> best;
-    std::size_t bestTaps = 0;
+    auto taps = [](WrappedKernel const& w) { return w.estimate.size() + w.across.size(); };
     for (int g = 6; g >= 0; --g) {
         // bv and bh: the kernel's centre column and row over the root of its centre, times 2^g.
         double const scale = std::ldexp(1.0, g) / root;
@@ -357,11 +357,7 @@ std::optional<WrappedKernel> wrapKernel(IntegerKernel const& k) {
         for (int reach = 0; reach <= std::max(rx, ry); ++reach) {
             std::optional<WrappedKernel> w = wrapWithEstimate(k, bv, bh, g, reach, most);
             if (!w) continue;
-            std::size_t const taps = w->estimate.size() + w->across.size();
-            if (!best || taps < bestTaps) {
-                best = std::move(w);
-                bestTaps = taps;
-            }
+            if (!best || taps(*w) < taps(*best)) best = std::move(w);
             break;
         }
     }
